@@ -1,0 +1,11 @@
+#include "link.h"
+
+#include "protocol.h"
+
+namespace engine {
+
+void Link::send_data(int address, char letter, std::int32_t value) {
+    send_string(set_frame(address, letter, value));
+}
+
+}  // namespace engine

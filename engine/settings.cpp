@@ -1,0 +1,72 @@
+#include "settings.h"
+
+#include <cstdio>
+
+namespace engine {
+
+std::string frequency_text(std::int32_t index) {
+    char text[48];
+    if (index < 0 || index >= static_cast<std::int32_t>(kFrequencyCount)) {
+        std::snprintf(text, sizeof text, "index %d out of range", static_cast<int>(index));
+        return text;
+    }
+    const std::int32_t hz = frequency_table[static_cast<std::size_t>(index)];
+    std::snprintf(text, sizeof text, "%d.%03d kHz", static_cast<int>(hz / 1000),
+                  static_cast<int>(hz % 1000));
+    return text;
+}
+
+std::string setting_text(Setting s, std::int32_t v) {
+    char text[32];
+    const int value = static_cast<int>(v);
+    switch (s) {
+        case Setting::Freq:
+            return frequency_text(v);
+        case Setting::Power:
+        case Setting::PwmRatio:
+            std::snprintf(text, sizeof text, "%d %%", value);
+            break;
+        case Setting::PwmPeriod:
+            std::snprintf(text, sizeof text, "%d ms", value * 10);
+            break;
+        case Setting::FastSweep:
+        case Setting::Sweep:
+        case Setting::TrackRange:
+            std::snprintf(text, sizeof text, "%d ", value);
+            break;
+    }
+    return text;
+}
+
+std::string plain_text(std::int32_t v) {
+    return std::to_string(v);
+}
+
+std::string tracking_text(std::int32_t v) {
+    return std::to_string(v - 30);
+}
+
+std::optional<StatusView> status_view(char code) {
+    constexpr Rgb kGreen{0, 128, 0};
+    constexpr Rgb kYellow{255, 255, 0};
+    switch (code) {
+        case '0':
+            return StatusView{"Status - OFF", kRed};
+        case '1':
+            return StatusView{"Status - ON", kGreen};
+        case '2':
+            return StatusView{"Status - Blocking", kYellow};
+        case '3':
+            return StatusView{"Status - Overvoltage", kYellow};
+        case '4':
+            return StatusView{"Status - Overcurrent", kYellow};
+        default:
+            return std::nullopt;
+    }
+}
+
+Rgb poti_colour(int bar_position) {
+    return bar_position >= 80 ? kRed : kPotiLowColour;
+}
+
+}  // namespace engine

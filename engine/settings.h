@@ -1,0 +1,106 @@
+// The seven board settings, their store, and every text the panel shows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "panel.h"
+
+namespace engine {
+
+// In the order the settings are walked everywhere: f, p, w, m, s, d, r.
+enum class Setting : std::uint8_t {
+    Freq,
+    Power,
+    PwmPeriod,
+    PwmRatio,
+    FastSweep,
+    Sweep,
+    TrackRange
+};
+
+inline constexpr std::size_t kSettingCount = 7;
+
+struct SettingInfo {
+    char letter;
+    const char* caption;
+    int minimum;
+    int maximum;
+    int start_position;  // where the slider stands when the window opens
+};
+
+inline constexpr std::array<SettingInfo, kSettingCount> kSettings{{
+    {'f', "Frequency", 0, 255, 255},
+    {'p', "Power", 0, 100, 100},
+    {'w', "PWM period", 1, 100, 100},
+    {'m', "PWM ratio", 0, 100, 50},
+    {'s', "Fast sweeping", 0, 255, 7},
+    {'d', "Sweeping", 0, 7, 0},
+    {'r', "Tracking range", 0, 30, 0},
+}};
+
+inline constexpr std::array<Setting, kSettingCount> kAllSettings{
+    Setting::Freq,      Setting::Power, Setting::PwmPeriod, Setting::PwmRatio,
+    Setting::FastSweep, Setting::Sweep, Setting::TrackRange};
+
+constexpr std::size_t index_of(Setting s) {
+    return static_cast<std::size_t>(s);
+}
+constexpr const SettingInfo& info(Setting s) {
+    return kSettings[index_of(s)];
+}
+
+// Value and pending mark of each setting. Values start at 0, not at the
+// sliders' start positions; pending means "still to be written to the board".
+class SettingStore {
+  public:
+    std::int32_t value(Setting s) const { return entries_[index_of(s)].value; }
+    bool pending(Setting s) const { return entries_[index_of(s)].pending; }
+    void set_value(Setting s, std::int32_t v) { entries_[index_of(s)].value = v; }
+    void set_pending(Setting s, bool p) { entries_[index_of(s)].pending = p; }
+
+  private:
+    struct Entry {
+        std::int32_t value = 0;
+        bool pending = false;
+    };
+    std::array<Entry, kSettingCount> entries_{};
+};
+
+inline constexpr std::size_t kFrequencyCount = 256;
+extern const std::array<std::int32_t, kFrequencyCount> frequency_table;
+
+inline constexpr const char* kWaitingText = "waiting.......";
+inline constexpr const char* kUnknownVersionText = "Unknown";
+
+// "19.020 kHz" for index 0; an index outside the table says so instead.
+std::string frequency_text(std::int32_t index);
+
+// What a setting's box shows for value v.
+std::string setting_text(Setting s, std::int32_t v);
+
+// Measurement boxes show the value as received, tracking less 30.
+std::string plain_text(std::int32_t v);
+std::string tracking_text(std::int32_t v);
+
+struct StatusView {
+    const char* text;
+    Rgb fill;
+};
+
+// Codes '0'..'4'; anything else leaves the status display as it is.
+std::optional<StatusView> status_view(char code);
+
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kPotiLowColour{0, 128, 64};
+inline constexpr Rgb kPhaseBarColour{255, 128, 128};
+inline constexpr Rgb kAcCurrentBarColour{0, 128, 0};
+inline constexpr Rgb kTrackingBarColour{0, 0, 0};
+
+// Colour of the potentiometer bar at its (clamped) position.
+Rgb poti_colour(int bar_position);
+
+}  // namespace engine

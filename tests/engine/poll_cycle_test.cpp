@@ -1,0 +1,346 @@
+#include "poll_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_link.h"
+#include "fake_panel.h"
+
+namespace {
+
+using engine::Setting;
+using fakes::SentFrame;
+
+class PollCycleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        panel.wire(cycle);
+        link.board = [this](const std::string& frame) { return board(frame); };
+        cycle.start();
+    }
+
+    // Runs one tick; while connected from the start, tick n performs step n
+    // of the first pass.
+    void tick() {
+        link.begin_tick(tick_no);
+        ++tick_no;
+        cycle.Timer1Timer();
+    }
+    void run_until(int last_tick) {
+        while (tick_no <= last_tick) {
+            tick();
+        }
+    }
+    std::vector<SentFrame> sent_between(int first, int last) const {
+        std::vector<SentFrame> out;
+        for (const auto& f : link.sent) {
+            if (f.tick >= first && f.tick <= last) {
+                out.push_back(f);
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> set_frames() const {
+        std::vector<std::string> out;
+        for (const auto& f : link.sent) {
+            if (f.frame[0] == '#') {
+                out.push_back(engine::escape(f.frame));
+            }
+        }
+        return out;
+    }
+
+    fakes::FakeLink link;
+    fakes::FakePanel panel;
+    fakes::FakeBoard board;
+    engine::PollCycle cycle{link, panel.elements()};
+    int tick_no = 0;
+};
+
+TEST_F(PollCycleTest, StartShowsWaitingAndColoursTheBars) {
+    for (const auto& box : panel.boxes) {
+        EXPECT_EQ(box.text, "waiting.......");
+    }
+    EXPECT_EQ(panel.PB.colour, engine::kRed);
+    EXPECT_EQ(panel.PBP.colour, (engine::Rgb{255, 128, 128}));
+    EXPECT_EQ(panel.PBacc.colour, (engine::Rgb{0, 128, 0}));
+    EXPECT_EQ(panel.PBT.colour, (engine::Rgb{0, 0, 0}));
+    EXPECT_EQ(panel.PBC.colour, (engine::Rgb{1, 2, 3}));  // keeps the system colour
+    EXPECT_EQ(cycle.poll_step(), 0);
+}
+
+TEST_F(PollCycleTest, FirstPassTickByTick) {
+    run_until(2);
+    EXPECT_EQ(link.sent, (std::vector<SentFrame>{{0, "%@04SR\r"}}));
+    EXPECT_FALSE(panel.Lcpb.visible);
+
+    tick();  // 3: the version reply has waited three ticks
+    EXPECT_EQ(panel.Esr.text, "SR1.2");
+    run_until(9);
+    EXPECT_EQ(cycle.store().value(Setting::Freq), 128);
+    EXPECT_EQ(cycle.store().value(Setting::Sweep), 3);
+    EXPECT_EQ(panel.slider(Setting::Freq).position(), 255);  // not moved before step 10
+    EXPECT_EQ(panel.box(Setting::Freq).text, "waiting.......");
+
+    tick();  // 10: every answered setting goes onto its slider and box
+    const struct {
+        Setting s;
+        int position;
+        const char* text;
+        bool pending;
+    } expected[] = {
+        {Setting::Freq, 128, "24.297 kHz", true}, {Setting::Power, 60, "60 %", true},
+        {Setting::PwmPeriod, 50, "500 ms", true}, {Setting::PwmRatio, 40, "40 %", true},
+        {Setting::FastSweep, 7, "7 ", false},  // already at 7: not moved, not marked
+        {Setting::Sweep, 3, "3 ", true},          {Setting::TrackRange, 10, "10 ", true},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(engine::info(e.s).letter);
+        EXPECT_EQ(panel.slider(e.s).position(), e.position);
+        EXPECT_EQ(panel.box(e.s).text, e.text);
+        EXPECT_EQ(cycle.store().pending(e.s), e.pending);
+    }
+
+    run_until(20);
+    EXPECT_EQ(sent_between(3, 20), (std::vector<SentFrame>{
+                                       {3, "%04f\r"},
+                                       {4, "%04s\r"},
+                                       {5, "%04w\r"},
+                                       {6, "%04m\r"},
+                                       {7, "%04p\r"},
+                                       {8, "%04d\r"},
+                                       {9, "%04r\r"},
+                                       {14, "#04f128\r"},
+                                       {14, "#04p060\r"},
+                                       {14, "#04w050\r"},
+                                       {14, "#04m040\r"},
+                                       {14, "#04d003\r"},
+                                       {14, "#04r010\r"},
+                                       {15, "%04t\r"},
+                                       {18, "%04?\r"},
+                                       {19, "%04b\r"},
+                                   }));
+    EXPECT_EQ(panel.Epoti.text, "42");
+    EXPECT_EQ(panel.Ephase.text, "123");
+    EXPECT_EQ(panel.Ls.text, "Status - ON");
+    EXPECT_EQ(panel.Sh.fill, (engine::Rgb{0, 128, 0}));
+    EXPECT_EQ(cycle.poll_step(), 14);
+}
+
+TEST_F(PollCycleTest, MonitoringLoopRepeatsEverySevenTicks) {
+    run_until(20);
+    const std::size_t before = link.sent.size();
+    run_until(41);
+    std::vector<SentFrame> expected;
+    for (int base : {21, 28, 35}) {
+        expected.push_back({base + 1, "%04t\r"});
+        expected.push_back({base + 4, "%04?\r"});
+        expected.push_back({base + 5, "%04b\r"});
+    }
+    EXPECT_EQ(
+        std::vector<SentFrame>(link.sent.begin() + static_cast<long>(before), link.sent.end()),
+        expected);
+}
+
+TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
+    link.is_connected = false;
+    run_until(4);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(link.reads, 0);
+    EXPECT_TRUE(panel.Lcpb.visible);
+    EXPECT_EQ(cycle.poll_step(), 0);
+
+    link.is_connected = true;
+    run_until(9);  // steps 0..4
+    link.is_connected = false;
+    run_until(20);
+    EXPECT_EQ(cycle.poll_step(), 5);
+    link.is_connected = true;
+    tick();
+    EXPECT_EQ(link.sent.back(), (SentFrame{21, "%04w\r"}));
+}
+
+TEST_F(PollCycleTest, WriteSlotSendsOneFramePerSettingInStoreOrder) {
+    run_until(21);  // the write slot at 21 finds nothing pending
+    panel.slider(Setting::TrackRange).set_position(5);
+    panel.slider(Setting::Power).set_position(70);
+    panel.slider(Setting::Power).set_position(75);
+    panel.slider(Setting::Freq).set_position(10);
+    EXPECT_EQ(panel.box(Setting::Power).text, "75 %");
+    EXPECT_EQ(panel.box(Setting::Freq).text, "19.281 kHz");
+    EXPECT_TRUE(cycle.store().pending(Setting::Power));
+    run_until(35);
+    EXPECT_EQ(sent_between(22, 35), (std::vector<SentFrame>{{22, "%04t\r"},
+                                                            {25, "%04?\r"},
+                                                            {26, "%04b\r"},
+                                                            {28, "#04f010\r"},
+                                                            {28, "#04p075\r"},
+                                                            {28, "#04r005\r"},
+                                                            {29, "%04t\r"},
+                                                            {32, "%04?\r"},
+                                                            {33, "%04b\r"}}));
+    EXPECT_FALSE(cycle.store().pending(Setting::Power));
+}
+
+TEST_F(PollCycleTest, ReadRestartsTheFirstPassAndKeepsPendingMarks) {
+    run_until(16);
+    panel.slider(Setting::Power).set_position(61);
+    panel.slider(Setting::Power).set_position(60);     // what the board holds: not moved at step 10
+    panel.slider(Setting::PwmRatio).set_position(90);  // the board's 40 replaces it
+    cycle.restart();
+    EXPECT_EQ(cycle.poll_step(), 0);
+    EXPECT_EQ(panel.box(Setting::Power).text, "waiting.......");
+    EXPECT_TRUE(cycle.store().pending(Setting::Power));
+
+    const int pass = tick_no;
+    tick();
+    EXPECT_EQ(link.sent.back(), (SentFrame{pass, "%@04SR\r"}));
+    run_until(pass + 14);
+    EXPECT_EQ(sent_between(pass + 14, pass + 14),
+              (std::vector<SentFrame>{{pass + 14, "#04p060\r"}, {pass + 14, "#04m040\r"}}));
+}
+
+TEST_F(PollCycleTest, FailedReadHoldsTheStep) {
+    run_until(3);
+    link.read_error = "ReadFile function failed (win error code: 5)";
+    for (int i = 0; i < 3; ++i) {
+        link.begin_tick(tick_no++);
+        try {
+            cycle.Timer1Timer();
+            FAIL() << "the read error must reach the caller";
+        } catch (const engine::LinkError& e) {
+            EXPECT_STREQ(e.what(), "ReadFile function failed (win error code: 5)");
+        }
+        EXPECT_EQ(cycle.poll_step(), 4);
+    }
+    EXPECT_EQ(link.sent.back(), (SentFrame{3, "%04f\r"}));  // nothing sent while it fails
+
+    link.read_error.reset();
+    tick();
+    EXPECT_EQ(cycle.poll_step(), 5);
+    EXPECT_EQ(link.sent.back().frame, "%04s\r");
+}
+
+TEST_F(PollCycleTest, MoreThanTwentyBytesSpillIntoTheNextRead) {
+    board.values['f'] = 100;
+    run_until(3);
+    link.arrive_later("ABCDEFGHIJKL12345");  // 8 + 17 bytes wait at step 4
+    run_until(10);
+    EXPECT_EQ(cycle.store().value(Setting::Freq), 100);
+    // Step 5 read "12345#02s007\r...": the s reply is not recognised.
+    EXPECT_EQ(cycle.store().value(Setting::FastSweep), 0);
+    EXPECT_EQ(panel.box(Setting::FastSweep).text, "waiting.......");
+    EXPECT_EQ(panel.box(Setting::Freq).text, "22.646 kHz");
+}
+
+TEST_F(PollCycleTest, UnaskedBytesSpoilTheNextExpectedReply) {
+    run_until(20);
+    EXPECT_EQ(panel.Epoti.text, "42");
+    board.values['t'] = 77;
+    run_until(23);                 // t asked at 22 (step 15); its reply waits for step 17
+    link.waiting.insert(0, "\r");  // e.g. the board's answer to a button's frame got there first
+    run_until(24);
+    EXPECT_EQ(panel.Epoti.text, "42");  // not recognised: nothing changes
+    run_until(31);
+    EXPECT_EQ(panel.Epoti.text, "77");
+}
+
+TEST_F(PollCycleTest, MeasurementReplyFormsDriveTheAcCurrentRow) {
+    struct Step {
+        const char* reply;
+        bool visible;
+        const char* eacc;
+    };
+    const Step steps[] = {
+        {"#02?100200045999\r", true, "999"},  // long form
+        {"#02?1002000459", true, "999"},      // neither: row left as it was
+        {"#02?100200045\r", false, "999"},    // short form hides it
+        {"#02?1002000459", false, "999"},    {"#02?100200045012\r", true, "12"},
+    };
+    run_until(13);
+    for (const auto& s : steps) {
+        SCOPED_TRACE(engine::escape(s.reply));
+        board.measurement = s.reply;
+        run_until(tick_no + 6);
+        EXPECT_EQ(panel.PBacc.visible, s.visible);
+        EXPECT_EQ(panel.Eacc.visible, s.visible);
+        EXPECT_EQ(panel.Lacc.visible, s.visible);
+        EXPECT_EQ(panel.Eacc.text, s.eacc);
+        EXPECT_EQ(panel.Etracking.text, "15");
+        EXPECT_EQ(panel.PBC.position(), 200);
+    }
+}
+
+TEST_F(PollCycleTest, SilentBoardGetsNoSettingsWritten) {
+    link.board = nullptr;
+    run_until(27);
+    EXPECT_EQ(panel.Esr.text, "Unknown");
+    EXPECT_TRUE(set_frames().empty());
+    for (const Setting s : engine::kAllSettings) {
+        EXPECT_EQ(panel.slider(s).position(), engine::info(s).start_position);
+        EXPECT_EQ(panel.box(s).text, "waiting.......");
+    }
+    EXPECT_EQ(panel.Ls.text, "Status - unknown");
+}
+
+TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
+    link.board = [this](const std::string& frame) {
+        std::string reply = board(frame);
+        if (frame == "%04p\r") {
+            reply[0] = '*';
+        }
+        return reply;
+    };
+    run_until(14);
+    EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04f128\\r", "#04w050\\r", "#04m040\\r",
+                                                      "#04d003\\r", "#04r010\\r"}));
+    EXPECT_EQ(panel.slider(Setting::Power).position(), 100);
+    EXPECT_EQ(panel.box(Setting::Power).text, "waiting.......");
+}
+
+TEST_F(PollCycleTest, ValuesOutsideTheSliderRanges) {
+    board.values = {{'f', 300}, {'p', 150}, {'w', 0}, {'m', 50}, {'s', 7}, {'d', 0}, {'r', -5}};
+    run_until(14);
+    // w clamps to 1 and is written back; r clamps to 0 where the slider
+    // already stands, so it stays as read. f 300 stands at the slider's end.
+    EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04w001\\r"}));
+    EXPECT_EQ(panel.box(Setting::Freq).text, "index 300 out of range");
+    EXPECT_EQ(panel.box(Setting::Power).text, "150 %");
+    EXPECT_EQ(panel.box(Setting::PwmPeriod).text, "10 ms");
+    EXPECT_EQ(panel.box(Setting::TrackRange).text, "-5 ");
+}
+
+TEST_F(PollCycleTest, BoardAtTheSliderPositionsGetsNoSetFrame) {
+    board.values = {{'f', 255}, {'p', 100}, {'w', 100}, {'m', 50},
+                    {'s', 7},   {'d', 0},   {'r', 0},   {'t', 0}};
+    run_until(30);
+    EXPECT_TRUE(set_frames().empty());
+}
+
+TEST_F(PollCycleTest, PotentiometerAndStatusReadouts) {
+    struct Case {
+        int poti;
+        char status;
+        int bar;
+        engine::Rgb colour;
+        const char* ls;
+    };
+    const Case cases[] = {
+        {79, '0', 79, {0, 128, 64}, "Status - OFF"},
+        {80, '2', 80, {255, 0, 0}, "Status - Blocking"},
+        {250, '5', 100, {255, 0, 0}, "Status - Blocking"},  // 5: status left as it was
+        {-3, '4', 0, {0, 128, 64}, "Status - Overcurrent"},
+    };
+    run_until(13);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.poti);
+        board.values['t'] = c.poti;
+        board.status = c.status;
+        run_until(tick_no + 6);
+        EXPECT_EQ(panel.PB.position(), c.bar);
+        EXPECT_EQ(panel.PB.colour, c.colour);
+        EXPECT_EQ(panel.Epoti.text, std::to_string(c.poti));
+        EXPECT_EQ(panel.Ls.text, c.ls);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// An in-memory link: records every frame with the tick it was sent on and
+// delivers scripted replies on later ticks, as a board on a real line would.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "link.h"
+#include "protocol.h"
+
+namespace fakes {
+
+struct SentFrame {
+    int tick;
+    std::string frame;
+    friend bool operator==(const SentFrame&, const SentFrame&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const SentFrame& f) {
+        return os << "{tick " << f.tick << ", \"" << engine::escape(f.frame) << "\"}";
+    }
+};
+
+class FakeLink final : public engine::Link {
+  public:
+    bool is_connected = true;
+    std::optional<std::string> read_error;  // when set, every read throws it
+    std::vector<SentFrame> sent;
+    std::string waiting;  // bytes that have arrived and not been read
+    // Answers a frame; the reply arrives at the start of the next tick.
+    std::function<std::string(const std::string&)> board;
+
+    // Called by the test before each tick: replies due now have arrived.
+    void begin_tick(int tick) {
+        tick_ = tick;
+        while (!in_flight_.empty() && in_flight_.front().first <= tick) {
+            waiting += in_flight_.front().second;
+            in_flight_.pop_front();
+        }
+    }
+
+    void arrive_later(std::string bytes, int ticks_later = 1) {
+        in_flight_.emplace_back(tick_ + ticks_later, std::move(bytes));
+    }
+
+    bool connected() const override { return is_connected; }
+
+    std::size_t read(char* buffer, std::size_t count) override {
+        ++reads;
+        if (read_error) {
+            throw engine::LinkError(*read_error);
+        }
+        const std::size_t n = std::min(count, waiting.size());
+        std::memcpy(buffer, waiting.data(), n);
+        waiting.erase(0, n);
+        return n;
+    }
+
+    void send_string(std::string_view text) override {
+        sent.push_back({tick_, std::string(text)});
+        if (board) {
+            if (std::string reply = board(std::string(text)); !reply.empty()) {
+                arrive_later(std::move(reply));
+            }
+        }
+    }
+
+    std::vector<SentFrame> sent_on(int tick) const {
+        std::vector<SentFrame> out;
+        for (const auto& f : sent) {
+            if (f.tick == tick) {
+                out.push_back(f);
+            }
+        }
+        return out;
+    }
+
+    int reads = 0;
+
+  private:
+    int tick_ = 0;
+    std::deque<std::pair<int, std::string>> in_flight_;
+};
+
+// A well-behaved board: answers queries from a table of values.
+struct FakeBoard {
+    std::map<char, int> values{{'f', 128}, {'p', 60}, {'w', 50}, {'m', 40},
+                               {'s', 7},   {'d', 3},  {'r', 10}, {'t', 42}};
+    std::string version = "1.2";
+    std::string measurement = "#02?123456789012\r";
+    char status = '1';
+
+    std::string operator()(const std::string& frame) const {
+        if (frame == engine::version_query_frame()) {
+            return "#02SR" + version + "\r";
+        }
+        if (frame.size() == 5 && frame[0] == '%') {
+            const char letter = frame[3];
+            if (letter == '?') {
+                return measurement;
+            }
+            if (letter == 'b') {
+                return std::string("#02b00") + status + "\r";
+            }
+            if (auto it = values.find(letter); it != values.end()) {
+                char text[16];
+                std::snprintf(text, sizeof text, "#02%c%03d\r", letter, it->second);
+                return text;
+            }
+        }
+        return {};
+    }
+};
+
+}  // namespace fakes

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors, and runs
+# every test headless. CI runs exactly this on a clean clone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+install_deps
+
+jobs=$(nproc)
+# The engine must build and pass its tests without Qt anywhere on the path.
+cmake -S . -B build/engine-only -DOPENFRAME_ENGINE_ONLY=ON -DOPENFRAME_WERROR=ON \
+    -DOPENFRAME_BUILD_BENCH=OFF
+cmake --build build/engine-only -j"$jobs"
+ctest --test-dir build/engine-only --output-on-failure
+
+cmake -S . -B build/all -DOPENFRAME_WERROR=ON
+cmake --build build/all -j"$jobs"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build/all --output-on-failure --timeout 300
