@@ -1,0 +1,356 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "Main.h"
+#include "box_watcher.h"
+#include "pty_pair.h"
+
+using engine::Setting;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<ui::TMainForm> form;
+
+    template <typename T = QWidget>
+    T* control(const char* name) {
+        auto* w = form->findChild<T*>(QString::fromLatin1(name));
+        if (w == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return w;
+    }
+    void connect_to(const PtyPair& pty) {
+        form->CB->setCurrentText(pty.qpath());
+        QTest::mouseClick(form->BO, Qt::LeftButton);
+        QVERIFY(form->port().connected());
+    }
+    // Runs ticks until the cycle stands at step (a QTRY poll could step over it).
+    void wait_for_step(int step) {
+        QElapsedTimer t;
+        t.start();
+        while (form->engine().poll_step() != step && t.elapsed() < 5000) {
+            QTest::qWait(2);
+        }
+        QCOMPARE(form->engine().poll_step(), step);
+    }
+
+  private slots:
+    void init() {
+        form = std::make_unique<ui::TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void windowAfterCreate() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Open frame control panel"));
+        QCOMPARE(form->size(), QSize(492, 570));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const auto flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+
+        QCOMPARE(form->CB->currentText(), QStringLiteral("COM1"));
+        QVERIFY(form->CB->isEditable());
+        for (int n = 1; n <= 10; ++n) {
+            QCOMPARE(form->CB->itemText(n - 1), QStringLiteral("COM%1").arg(n));
+        }
+        for (QLineEdit* box : {form->Efreq, form->Epower, form->Epwmp, form->Epwmr, form->Esweep,
+                               form->Eds, form->Etrr}) {
+            QCOMPARE(box->text(), QStringLiteral("waiting......."));
+        }
+        for (const char* name : {"Ephase", "Ecurent", "Etracking", "Epoti", "Eacc", "Esr"}) {
+            QCOMPARE(control<QLineEdit>(name)->text(), QString::fromLatin1(name));
+        }
+        QCOMPARE(form->Ls->text(), QStringLiteral("Status - unknown"));
+        QCOMPARE(form->Sh->fill(), QColor(255, 0, 0));
+        QVERIFY(form->Lcpb->isVisible());
+        QCOMPARE(form->Lcpb->text(), QStringLiteral("COM port busy"));
+        QCOMPARE(form->Timer1->interval(), 50);
+        QVERIFY(form->Timer1->isActive());
+        QCOMPARE(form->Timer1->timerType(), Qt::PreciseTimer);
+        QCOMPARE(form->engine().poll_step(), 0);
+        QVERIFY(!form->port().connected());
+        QCOMPARE(form->Image1->pixmap().size(), QSize(445, 68));
+    }
+
+    void sliders_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("position");
+        QTest::newRow("f") << "TBfreq" << 0 << 255 << 255;
+        QTest::newRow("p") << "TBpower" << 0 << 100 << 100;
+        QTest::newRow("w") << "TBpwmp" << 1 << 100 << 100;
+        QTest::newRow("m") << "TBpwmr" << 0 << 100 << 50;
+        QTest::newRow("s") << "TBsweep" << 0 << 255 << 7;
+        QTest::newRow("d") << "Tds" << 0 << 7 << 0;
+        QTest::newRow("r") << "TBtrr" << 0 << 30 << 0;
+    }
+    void sliders() {
+        QFETCH(QString, name);
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(int, position);
+        auto* s = control<QSlider>(name.toLatin1().constData());
+        QCOMPARE(s->minimum(), minimum);
+        QCOMPARE(s->maximum(), maximum);
+        QCOMPARE(s->value(), position);
+        QCOMPARE(s->orientation(), Qt::Horizontal);
+        QCOMPARE(s->tickPosition(), QSlider::TicksBelow);
+        QCOMPARE(s->tickInterval(), maximum - minimum);
+    }
+
+    void geometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");  // width -1: a label sized by its text
+        const struct {
+            const char* name;
+            int l, t, w, h;
+        } rows[] = {
+            {"TBfreq", 16, 24, 150, 33},   {"Efreq", 192, 24, 113, 21},
+            {"Label2", 24, 8, -1, 0},      {"min", 24, 56, -1, 0},
+            {"Label1", 144, 56, -1, 0},    {"TBpower", 16, 88, 150, 33},
+            {"Epower", 192, 88, 113, 21},  {"Label5", 24, 72, -1, 0},
+            {"Label3", 24, 120, -1, 0},    {"Label4", 144, 120, -1, 0},
+            {"TBpwmp", 16, 152, 150, 33},  {"Epwmp", 192, 160, 113, 21},
+            {"Label8", 24, 136, -1, 0},    {"Label6", 24, 184, -1, 0},
+            {"Label7", 144, 184, -1, 0},   {"TBpwmr", 16, 216, 150, 33},
+            {"Epwmr", 192, 224, 113, 21},  {"Label11", 24, 200, -1, 0},
+            {"Label9", 24, 248, -1, 0},    {"Label10", 144, 248, -1, 0},
+            {"TBsweep", 16, 280, 150, 33}, {"Esweep", 192, 288, 113, 21},
+            {"Label14", 24, 264, -1, 0},   {"Label12", 24, 312, -1, 0},
+            {"Label13", 144, 312, -1, 0},  {"Tds", 16, 344, 150, 33},
+            {"Eds", 192, 344, 113, 21},    {"Label19", 24, 328, -1, 0},
+            {"Label17", 24, 376, -1, 0},   {"Label18", 144, 376, -1, 0},
+            {"TBtrr", 16, 408, 150, 33},   {"Etrr", 192, 408, 113, 21},
+            {"Label24", 24, 392, -1, 0},   {"Label22", 24, 440, -1, 0},
+            {"Label23", 144, 440, -1, 0},  {"Label20", 328, 8, -1, 0},
+            {"PBP", 328, 24, 150, 17},     {"Ephase", 328, 48, 65, 21},
+            {"Label16", 328, 72, -1, 0},   {"PBC", 328, 88, 150, 17},
+            {"Ecurent", 328, 112, 65, 21}, {"Label21", 328, 144, -1, 0},
+            {"PBT", 328, 160, 150, 17},    {"Etracking", 328, 184, 65, 21},
+            {"Label15", 328, 208, -1, 0},  {"PB", 328, 224, 150, 17},
+            {"Epoti", 328, 248, 65, 21},   {"Lacc", 328, 280, -1, 0},
+            {"PBacc", 328, 296, 150, 17},  {"Eacc", 328, 320, 65, 21},
+            {"Label25", 328, 352, -1, 0},  {"Esr", 328, 368, 65, 21},
+            {"Ls", 392, 352, -1, 0},       {"Sh", 216, 440, 73, 17},
+            {"Lcpb", 408, 384, -1, 0},     {"CB", 24, 464, 89, 21},
+            {"BO", 128, 464, 75, 25},      {"Button4", 216, 464, 75, 25},
+            {"Button5", 296, 464, 75, 25}, {"Button3", 400, 400, 75, 25},
+            {"Button2", 400, 432, 75, 25}, {"Button1", 400, 464, 75, 25},
+            {"Image1", 24, 497, 449, 73},
+        };
+        for (const auto& r : rows) {
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << QRect(r.l, r.t, r.w, r.h);
+        }
+    }
+    void geometry() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        const QRect actual = control(name.toLatin1().constData())->geometry();
+        if (rect.width() < 0) {
+            QCOMPARE(actual.topLeft(), rect.topLeft());
+        } else {
+            QCOMPARE(actual, rect);
+        }
+    }
+
+    void captions() {
+        const struct {
+            const char* name;
+            const char* text;
+        } rows[] = {{"Label2", "Frequency"},
+                    {"Label5", "Power"},
+                    {"Label8", "PWM period"},
+                    {"Label11", "PWM ratio"},
+                    {"Label14", "Fast sweeping"},
+                    {"Label19", "Sweeping"},
+                    {"Label24", "Tracking range"},
+                    {"Label20", "Phase"},
+                    {"Label16", "Curent"},
+                    {"Label21", "Tracking"},
+                    {"Label15", "Poti"},
+                    {"Lacc", "AC current"},
+                    {"Label25", "Version"},
+                    {"min", "min"},
+                    {"Label1", "max"},
+                    {"Label22", "min"},
+                    {"Label23", "max"}};
+        for (const auto& r : rows) {
+            QCOMPARE(control<QLabel>(r.name)->text(), QString::fromLatin1(r.text));
+        }
+        const struct {
+            const char* name;
+            const char* text;
+        } buttons[] = {{"BO", "Connect"},    {"Button4", "Start"}, {"Button5", "Stop"},
+                       {"Button3", "Write"}, {"Button2", "Read"},  {"Button1", "Exit"}};
+        for (const auto& b : buttons) {
+            QCOMPARE(control<QPushButton>(b.name)->text(), QString::fromLatin1(b.text));
+        }
+    }
+
+    // The chunk really shows the colour the operator reads status from.
+    void barColours() {
+        const struct {
+            QProgressBar* bar;
+            QColor colour;
+        } rows[] = {{form->PB, QColor(255, 0, 0)},
+                    {form->PBP, QColor(255, 128, 128)},
+                    {form->PBacc, QColor(0, 128, 0)},
+                    {form->PBT, QColor(0, 0, 0)},
+                    {form->PBC, form->palette().color(QPalette::Highlight)}};
+        for (const auto& r : rows) {
+            r.bar->setValue(r.bar->maximum());
+            const QImage image = r.bar->grab().toImage();
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), r.colour);
+            QVERIFY(!r.bar->isTextVisible());
+        }
+        const QImage shape = form->Sh->grab().toImage();
+        QCOMPARE(shape.pixelColor(shape.width() / 2, shape.height() / 2), QColor(255, 0, 0));
+        QCOMPARE(shape.pixelColor(1, shape.height() / 2), QColor(128, 128, 128));
+    }
+
+    void sliderMoveShowsTextAndMarksSetting() {
+        form->TBpwmp->setValue(37);
+        QCOMPARE(form->Epwmp->text(), QStringLiteral("370 ms"));
+        QCOMPARE(form->engine().store().value(Setting::PwmPeriod), 37);
+        QVERIFY(form->engine().store().pending(Setting::PwmPeriod));
+        form->Tds->setValue(3);
+        QCOMPARE(form->Eds->text(), QStringLiteral("3 "));
+        form->TBfreq->setValue(49);
+        QCOMPARE(form->Efreq->text(), QStringLiteral("20.447 kHz"));
+    }
+
+    void connectStartsTheCycle() {
+        PtyPair pty;
+        QTest::qWait(120);
+        QCOMPARE(form->engine().poll_step(), 0);  // idle until Connect
+        connect_to(pty);
+        QCOMPARE(pty.drain(400).substr(0, 7), std::string("%@04SR\r"));
+        QVERIFY(!form->Lcpb->isVisible());
+    }
+
+    void connectFailureIsSilent() {
+        BoxWatcher watcher;
+        form->CB->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
+        QTest::mouseClick(form->BO, Qt::LeftButton);
+        QTest::qWait(150);
+        QVERIFY(!form->port().connected());
+        QVERIFY(watcher.seen.empty());
+        QVERIFY(form->Lcpb->isVisible());
+    }
+
+    void buttonsSendTheirFramesAtOnce() {
+        PtyPair pty;
+        connect_to(pty);
+        pty.drain(100);
+        const struct {
+            QPushButton* button;
+            std::string frame;
+        } rows[] = {{form->Button3, "@04wr\r"},
+                    {form->Button4, "@04start\r"},
+                    {form->Button5, "@04stop\r"}};
+        for (const auto& r : rows) {
+            form->Timer1->stop();  // nothing from the cycle in between
+            QTest::mouseClick(r.button, Qt::LeftButton);
+            QCOMPARE(pty.drain(50), r.frame);
+            form->Timer1->start();
+        }
+    }
+
+    void readRestartsTheFirstPass() {
+        PtyPair pty;
+        connect_to(pty);
+        wait_for_step(5);
+        form->TBpower->setValue(60);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->engine().poll_step(), 0);
+        QCOMPARE(form->Epower->text(), QStringLiteral("waiting......."));
+        QVERIFY(form->engine().store().pending(Setting::Power));
+        pty.drain();
+        std::string sent;
+        QTRY_VERIFY_WITH_TIMEOUT((sent += pty.drain()).find("%@04SR\r") != std::string::npos, 2000);
+    }
+
+    void exitClosesTheWindow() {
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+    }
+
+    // A port that fails is reported once, then closed; Connect resumes.
+    void readErrorShownOnceThenIdle() {
+        auto pty = std::make_unique<PtyPair>();
+        connect_to(*pty);
+        wait_for_step(4);
+        BoxWatcher watcher(400);
+        int step_under_box = -1;
+        bool stepped_under_box = false;
+        watcher.while_up = [&] {
+            if (step_under_box < 0) {
+                step_under_box = form->engine().poll_step();
+            }
+            stepped_under_box |= form->engine().poll_step() != step_under_box;
+        };
+        pty->close_master();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->port().connected(), 5000);
+        const int held = form->engine().poll_step();
+        QTest::qWait(300);
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QCOMPARE(watcher.most_at_once, 1);
+        QVERIFY(!stepped_under_box);
+        QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+        QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
+                 qPrintable(watcher.seen[0].text));
+        QVERIFY(form->Lcpb->isVisible());
+        QCOMPARE(form->engine().poll_step(), held);
+
+        PtyPair again;
+        connect_to(again);
+        QTRY_VERIFY_WITH_TIMEOUT(form->engine().poll_step() != held, 2000);
+        QVERIFY(!form->Lcpb->isVisible());
+    }
+
+    // The write slot meets a dead port: one message, then the program ends
+    // without a second message for the other pending settings.
+    void writeFailureEndsWithOneMessage() {
+        auto pty = std::make_unique<PtyPair>();
+        connect_to(*pty);
+        form->TBpower->setValue(10);
+        form->TBpwmr->setValue(20);
+        form->TBtrr->setValue(5);
+        wait_for_step(14);
+        BoxWatcher watcher(200);
+        pty->close_master();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+        QTest::qWait(300);
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
+        QCOMPARE(watcher.seen[0].text,
+                 QStringLiteral("Could not write to COM port. Application will close!"));
+    }
+
+    void startBeforeConnectEndsTheProgram() {
+        BoxWatcher watcher(200);
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
+        QVERIFY(!form->isVisible());
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // ending: nothing more is shown
+        QTest::qWait(250);
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"

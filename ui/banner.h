@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QPixmap>
+
+namespace ui {
+
+// The 445 x 68 banner under the buttons, drawn by the program itself.
+QPixmap draw_banner();
+
+}  // namespace ui

@@ -1,0 +1,36 @@
+// Program entry: the application, the panel window, the event loop.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <exception>
+
+#include "Main.h"
+#include "error_display.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(QStringLiteral("openframe-panel"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Open frame control panel"));
+
+        QCommandLineParser args;
+        args.setApplicationDescription(
+            QStringLiteral("Control panel for the open frame generator board."));
+        args.addHelpOption();
+        const QCommandLineOption port(QStringLiteral("port"),
+                                      QStringLiteral("Put NAME into the port box at start."),
+                                      QStringLiteral("NAME"));
+        args.addOption(port);
+        args.process(app);
+
+        ui::TMainForm MainForm;
+        if (args.isSet(port)) {
+            MainForm.CB->setCurrentText(args.value(port));
+        }
+        MainForm.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        ui::show_error_display(nullptr, error.what());
+    }
+    return 0;
+}
