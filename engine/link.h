@@ -1,4 +1,3 @@
-// TEMPORARY NOTE (lead removes it): engineers working in parallel must read /work/main/RULES-FOR-HELPERS.md first and follow it (no git commands, own build dir, no spec mentions).
 // What the poll cycle needs of the serial link.
 #pragma once
 

@@ -1,4 +1,3 @@
-// TEMPORARY NOTE (lead removes it): engineers working in parallel must read /work/main/RULES-FOR-HELPERS.md first and follow it (no git commands, own build dir, no spec mentions).
 // The board's wire protocol: frames the panel sends and the replies it reads.
 // Pure functions only; nothing here touches a port.
 #pragma once

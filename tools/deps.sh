@@ -4,7 +4,7 @@ OPENFRAME_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth x11-utils xdotool fonts-dejavu-core
 )
 
 install_deps() {

@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QWidget>
 
+#include <optional>
+
 #include "panel.h"
 
 namespace ui {
@@ -53,11 +55,18 @@ class BarElement final : public engine::ProgressBar {
     explicit BarElement(QProgressBar* b) : b_(b) {}
     void set_position(int position) override;
     int position() const override { return b_->value(); }
-    void set_colour(engine::Rgb colour) override { set_bar_colour(b_, to_qcolor(colour)); }
+    // Restyling a widget is costly; the potentiometer bar is coloured on every reply.
+    void set_colour(engine::Rgb colour) override {
+        if (!colour_ || !(*colour_ == colour)) {
+            colour_ = colour;
+            set_bar_colour(b_, to_qcolor(colour));
+        }
+    }
     void set_visible(bool visible) override { b_->setVisible(visible); }
 
   private:
     QProgressBar* b_;
+    std::optional<engine::Rgb> colour_;
 };
 
 class LabelElement final : public engine::TextElement {

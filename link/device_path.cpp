@@ -1,0 +1,47 @@
+#include <QtGlobal>
+
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "serial_link.h"
+
+namespace serial {
+
+#ifdef Q_OS_WIN
+
+std::string device_path(const std::string& port_name) {
+    return port_name;
+}
+
+#else
+
+namespace {
+
+// 0 unless the name is COM followed by a decimal number from 1 up, written without a leading 0.
+int com_number(const std::string& name) {
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] == '0') {
+        return 0;
+    }
+    int number = 0;
+    const char* first = name.data() + 3;
+    const char* last = name.data() + name.size();
+    const auto [end, error] = std::from_chars(first, last, number);
+    return error == std::errc() && end == last ? number : 0;
+}
+
+}  // namespace
+
+std::string device_path(const std::string& port_name) {
+    if (const int number = com_number(port_name); number > 0) {
+        return "/dev/ttyS" + std::to_string(number - 1);
+    }
+    if (port_name.find('/') != std::string::npos) {
+        return port_name;
+    }
+    return "/dev/" + port_name;
+}
+
+#endif
+
+}  // namespace serial

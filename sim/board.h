@@ -1,0 +1,64 @@
+// The simulated generator board: its settings, its status and what it
+// answers to each frame. No port and no clock here; the caller passes the
+// time since power-up so that answers are reproducible.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "settings.h"
+
+namespace boardsim {
+
+// Replies are addressed to the panel, unit 02.
+inline constexpr int kPanelAddress = 2;
+
+struct BoardConfig {
+    // In setting order f p w m s d r; the board's state when it powers up.
+    std::array<std::int32_t, engine::kSettingCount> settings{128, 60, 50, 50, 7, 0, 10};
+    char status = '0';             // '0'..'4'
+    std::string firmware = "1.2";  // exactly three characters
+    bool short_measurements = false;
+    std::uint32_t seed = 1;  // measurement noise
+};
+
+class Board {
+  public:
+    // Throws std::invalid_argument for a firmware text that is not three
+    // characters long or a status outside '0'..'4'.
+    explicit Board(BoardConfig config = {});
+
+    // The reply to one frame (its CR included). Set and action frames change
+    // the state and get no reply; so do frames the board does not know.
+    std::optional<std::string> answer(std::string_view frame, std::chrono::milliseconds uptime);
+
+    // "#02b00" + status: what the board also sends when nobody asked.
+    std::string status_reply() const;
+
+    std::int32_t setting(engine::Setting s) const { return settings_[engine::index_of(s)]; }
+    // The settings as the last "@04wr" stored them in flash.
+    std::int32_t stored(engine::Setting s) const { return flash_[engine::index_of(s)]; }
+    char status() const { return status_; }
+
+  private:
+    std::string query_reply(char letter, std::chrono::milliseconds uptime);
+    std::string measurement_reply();
+    std::int32_t noise(std::int32_t spread);
+
+    std::array<std::int32_t, engine::kSettingCount> settings_;
+    std::array<std::int32_t, engine::kSettingCount> flash_;
+    char status_;
+    std::string firmware_;
+    bool short_measurements_;
+    std::mt19937 rng_;
+};
+
+// The setting a letter names, if any.
+std::optional<engine::Setting> setting_for(char letter);
+
+}  // namespace boardsim

@@ -1,0 +1,27 @@
+#include "frame_log.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "protocol.h"
+#include "pty_port.h"
+
+namespace boardsim {
+
+FrameLog::FrameLog(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+    if (file_ == nullptr) {
+        throw PortError("cannot create the frame log " + path + ": " + std::strerror(errno));
+    }
+}
+
+FrameLog::~FrameLog() {
+    std::fclose(file_);
+}
+
+void FrameLog::record(std::chrono::milliseconds since_start, std::string_view frame) {
+    std::fprintf(file_, "%lld %s\n", static_cast<long long>(since_start.count()),
+                 engine::escape(frame).c_str());
+    std::fflush(file_);
+}
+
+}  // namespace boardsim

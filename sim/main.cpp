@@ -1,0 +1,62 @@
+// openframe-boardsim: the generator board on a pseudo-terminal, for trying
+// and testing the panel without hardware.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "frame_log.h"
+#include "options.h"
+#include "pty_port.h"
+#include "server.h"
+
+int main(int argc, char** argv) {
+    using namespace boardsim;
+    const auto start = Line::Clock::now();
+
+    Options options;
+    try {
+        options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "openframe-boardsim: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+
+    try {
+        const StopSignals signals;
+        Board board(options.board);
+        Pty pty;
+        std::optional<DeviceLink> link;
+        if (!options.link_path.empty()) {
+            link.emplace(options.link_path, pty.slave_path());
+        }
+        std::optional<FrameLog> log;
+        if (!options.log_path.empty()) {
+            log.emplace(options.log_path);
+        }
+
+        ServerSetup setup{start, options.fault, options.fault_every, std::nullopt};
+        if (options.hangup_after) {
+            setup.hangup_after = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::duration<double>(*options.hangup_after));
+        }
+        Server server(setup, board, pty, log ? &*log : nullptr);
+
+        // Whoever started the simulator waits for this line; nothing else
+        // goes to stdout, so a reader may close it afterwards.
+        std::printf("%s\n", pty.slave_path().c_str());
+        std::fflush(stdout);
+
+        server.run(signals);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "openframe-boardsim: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,148 @@
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace boardsim {
+
+namespace {
+
+long parse_integer(std::string_view option, std::string_view text, long low, long high) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+        throw UsageError(std::string(option) + ": expected a whole number " + std::to_string(low) +
+                         ".." + std::to_string(high) + ", got \"" + std::string(text) + "\"");
+    }
+    return value;
+}
+
+double parse_seconds(std::string_view option, const std::string& text) {
+    std::size_t used = 0;
+    double value = -1.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(value) || value < 0.0) {
+        throw UsageError(std::string(option) + ": expected seconds, got \"" + text + "\"");
+    }
+    return value;
+}
+
+// "p=80": one setting's power-up value, kept within its slider range.
+void apply_setting(BoardConfig& board, std::string_view text) {
+    const auto s = text.size() > 2 && text[1] == '=' ? setting_for(text[0]) : std::nullopt;
+    if (!s) {
+        throw UsageError("--set: expected LETTER=VALUE with a letter of fpwmsdr, got \"" +
+                         std::string(text) + "\"");
+    }
+    const auto& range = engine::info(*s);
+    board.settings[engine::index_of(*s)] = static_cast<std::int32_t>(
+        parse_integer("--set", text.substr(2), range.minimum, range.maximum));
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inline_value;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const auto value = [&]() -> std::string {
+            if (inline_value) {
+                return *inline_value;
+            }
+            if (i + 1 >= args.size()) {
+                throw UsageError(name + ": needs a value");
+            }
+            return args[++i];
+        };
+
+        const auto flag = [&] {
+            if (inline_value) {
+                throw UsageError(name + ": takes no value");
+            }
+            return true;
+        };
+
+        if (name == "--help" || name == "-h") {
+            o.help = flag();
+        } else if (name == "--link") {
+            o.link_path = value();
+        } else if (name == "--log") {
+            o.log_path = value();
+        } else if (name == "--set") {
+            apply_setting(o.board, value());
+        } else if (name == "--status") {
+            o.board.status = static_cast<char>('0' + parse_integer(name, value(), 0, 4));
+        } else if (name == "--firmware") {
+            o.board.firmware = value();
+            if (o.board.firmware.size() != 3) {
+                throw UsageError("--firmware: expected three characters, got \"" +
+                                 o.board.firmware + "\"");
+            }
+        } else if (name == "--short") {
+            o.board.short_measurements = flag();
+        } else if (name == "--seed") {
+            o.board.seed = static_cast<std::uint32_t>(parse_integer(name, value(), 0, 4294967295L));
+        } else if (name == "--fault") {
+            const std::string text = value();
+            const auto fault = fault_named(text);
+            if (!fault) {
+                throw UsageError("--fault: unknown mode \"" + text + "\"");
+            }
+            o.fault = *fault;
+        } else if (name == "--fault-every") {
+            o.fault_every = static_cast<int>(parse_integer(name, value(), 1, 1000000));
+        } else if (name == "--hangup-after") {
+            o.hangup_after = parse_seconds(name, value());
+        } else {
+            throw UsageError("unknown option \"" + args[i] + "\" (see --help)");
+        }
+    }
+    return o;
+}
+
+std::string usage_text() {
+    return R"(Usage: openframe-boardsim [OPTION]...
+Simulates the generator board on a pseudo-terminal. The first line printed is
+the device path for the panel to open; the board then answers frames until it
+gets SIGINT or SIGTERM (exit status 0).
+
+Port and logging:
+  --link PATH          also make PATH a symlink to the device (removed on exit;
+                       an existing symlink there is replaced)
+  --log FILE           write every received frame to FILE, one per line:
+                       milliseconds since start, a space, the escaped frame
+Board state at power-up:
+  --set LETTER=VALUE   a setting within its slider range, repeatable:
+                       f 0..255 (default 128), p 0..100 (60), w 1..100 (50),
+                       m 0..100 (50), s 0..255 (7), d 0..7 (0), r 0..30 (10)
+  --status CODE        0 OFF (default), 1 ON, 2 Blocking, 3 Overvoltage,
+                       4 Overcurrent; "@04start" and "@04stop" set 1 and 0
+  --firmware XYZ       version text, three characters (default 1.2)
+  --short              measurement replies without the AC current field
+  --seed N             seed of the measurement noise (default 1)
+Faults:
+  --fault MODE         none (default); silent: answer nothing;
+                       stray: a CR before the affected replies;
+                       garble: affected replies start with '*' for '#';
+                       slow: affected replies come after 100 ms;
+                       unsolicited: a status reply nobody asked for every
+                       300 ms; burst: affected replies repeated to more
+                       than 20 bytes
+  --fault-every N      the fault affects replies N, 2N, 3N, ... (default 3)
+  --hangup-after SECS  close the port after SECS seconds (fractions allowed),
+                       so the panel's port fails, then exit
+  -h, --help           show this text and exit
+)";
+}
+
+}  // namespace boardsim

@@ -1,0 +1,35 @@
+// The simulator's command line.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "faults.h"
+
+namespace boardsim {
+
+// A command line the simulator cannot run with; what() says why.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    BoardConfig board;
+    Fault fault = Fault::None;
+    int fault_every = 3;
+    std::optional<double> hangup_after;  // seconds
+    std::string link_path;               // empty: no symlink
+    std::string log_path;                // empty: no frame log
+    bool help = false;
+};
+
+// The arguments after the program name. Throws UsageError.
+Options parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace boardsim

@@ -1,0 +1,56 @@
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+#include "serial_link.h"
+
+namespace {
+
+struct PathCase {
+    std::string port_name;
+    std::string path;
+};
+
+void PrintTo(const PathCase& path_case, std::ostream* out) {
+    *out << '"' << path_case.port_name << "\" -> \"" << path_case.path << '"';
+}
+
+class LinkDevicePath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(LinkDevicePath, MapsThePortName) {
+    EXPECT_EQ(serial::device_path(GetParam().port_name), GetParam().path);
+}
+
+#ifdef Q_OS_WIN
+INSTANTIATE_TEST_SUITE_P(Windows, LinkDevicePath,
+                         testing::Values(PathCase{"COM1", "COM1"}, PathCase{"COM12", "COM12"},
+                                         PathCase{"ttyUSB0", "ttyUSB0"}));
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Unix, LinkDevicePath,
+    testing::Values(PathCase{"COM1", "/dev/ttyS0"}, PathCase{"COM7", "/dev/ttyS6"},
+                    PathCase{"COM12", "/dev/ttyS11"},
+                    // Not a COM number: looked up under /dev as it stands.
+                    PathCase{"COM0", "/dev/COM0"}, PathCase{"COM", "/dev/COM"},
+                    PathCase{"COM01", "/dev/COM01"}, PathCase{"COM-1", "/dev/COM-1"},
+                    PathCase{"COM1a", "/dev/COM1a"},
+                    PathCase{"COM99999999999", "/dev/COM99999999999"},
+                    PathCase{"com3", "/dev/com3"}, PathCase{"ttyUSB0", "/dev/ttyUSB0"},
+                    PathCase{"ttyS0", "/dev/ttyS0"},
+                    // A path opens as written.
+                    PathCase{"/dev/pts/4", "/dev/pts/4"}, PathCase{"./ttyV0", "./ttyV0"},
+                    PathCase{"/dev/serial/by-id/usb-FTDI_0", "/dev/serial/by-id/usb-FTDI_0"}),
+    [](const testing::TestParamInfo<PathCase>& param_info) {
+        std::string name;
+        for (const char c : param_info.param.port_name) {
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        }
+        return name + "_" + std::to_string(param_info.index);
+    });
+#endif
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The board model in-process: what it answers to each frame and how set
+// and action frames change it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board.h"
+#include "protocol.h"
+#include "request.h"
+
+namespace {
+
+using boardsim::Board;
+using boardsim::BoardConfig;
+using engine::Setting;
+using namespace std::chrono_literals;
+
+constexpr auto kUptime = 1000ms;
+
+struct ReplyLayout {
+    std::string frame;
+    std::string letters;  // what follows "#02"
+    std::size_t length;   // CR included, as the last byte
+    int value;            // the field at offset 4, or -1 when not a number
+};
+
+TEST(SimBoard, AnswersEachQueryInItsLayout) {
+    const ReplyLayout table[] = {
+        {"%04f\r", "f", 8, 128}, {"%04p\r", "p", 8, 60}, {"%04w\r", "w", 8, 50},
+        {"%04m\r", "m", 8, 50},  {"%04s\r", "s", 8, 7},  {"%04d\r", "d", 8, 0},
+        {"%04r\r", "r", 8, 10},  {"%04b\r", "b", 8, 0},  {"%@04SR\r", "SR", 9, -1},
+        {"%04?\r", "?", 17, -1}, {"%04t\r", "t", 8, -1},
+    };
+    Board board;
+    for (const auto& row : table) {
+        SCOPED_TRACE(engine::escape(row.frame));
+        const auto reply = board.answer(row.frame, kUptime);
+        ASSERT_TRUE(reply.has_value());
+        SCOPED_TRACE(engine::escape(*reply));
+        EXPECT_TRUE(engine::reply_matches(*reply, row.letters));
+        ASSERT_EQ(reply->size(), row.length);
+        EXPECT_EQ(reply->back(), engine::kCr);
+        if (row.value >= 0) {
+            EXPECT_EQ(engine::read_field(*reply, 4), row.value);
+        }
+    }
+}
+
+TEST(SimBoard, StatusCodeSitsAtOffsetSix) {
+    BoardConfig config;
+    config.status = '3';
+    Board board(config);
+    const auto reply = board.answer(engine::query_frame('b'), kUptime);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, "#02b003\r");
+    EXPECT_EQ(engine::status_code(*reply), '3');
+}
+
+TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSliderRange) {
+    struct Case {
+        char letter;
+        std::int32_t sent;
+        std::int32_t kept;
+    };
+    const Case table[] = {
+        {'p', 80, 80},   {'p', 150, 100}, {'p', -5, 0},  {'w', 0, 1},     {'d', 9, 7},
+        {'f', 255, 255}, {'f', 0, 0},     {'r', 31, 30}, {'s', 999, 255}, {'m', 100, 100},
+    };
+    for (const auto& c : table) {
+        Board board;
+        const auto set = engine::set_frame(engine::kUnitAddress, c.letter, c.sent);
+        SCOPED_TRACE(engine::escape(set));
+        EXPECT_FALSE(board.answer(set, kUptime).has_value()) << "set frames get no reply";
+        const auto reply = board.answer(engine::query_frame(c.letter), kUptime);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, engine::set_frame(boardsim::kPanelAddress, c.letter, c.kept));
+    }
+}
+
+TEST(SimBoard, IgnoresFramesItDoesNotKnow) {
+    const std::string table[] = {
+        "%04x\r",  "%04f",    "%05f\r", "#04p60\r", "#04p 60\r", "#05p060\r", "#04t050\r",
+        "#04p060", "@04go\r", "@04wr",  "\r",       "%@04sr\r",  "\r%04f\r",  "#04p0600\r",
+    };
+    Board board;
+    const Board untouched;
+    for (const auto& frame : table) {
+        SCOPED_TRACE(engine::escape(frame));
+        EXPECT_FALSE(board.answer(frame, kUptime).has_value());
+    }
+    for (const auto s : engine::kAllSettings) {
+        EXPECT_EQ(board.setting(s), untouched.setting(s));
+    }
+    EXPECT_EQ(board.status(), '0');
+}
+
+TEST(SimBoard, StartAndStopSwitchTheStatus) {
+    Board board;
+    EXPECT_FALSE(board.answer(engine::action_frame(engine::Action::Start), kUptime));
+    EXPECT_EQ(board.answer(engine::query_frame('b'), kUptime), "#02b001\r");
+    EXPECT_FALSE(board.answer(engine::action_frame(engine::Action::Stop), kUptime));
+    EXPECT_EQ(board.answer(engine::query_frame('b'), kUptime), "#02b000\r");
+}
+
+TEST(SimBoard, WriteStoresTheCurrentSettings) {
+    Board board;
+    board.answer(engine::set_frame(engine::kUnitAddress, 'p', 90), kUptime);
+    EXPECT_EQ(board.stored(Setting::Power), 60);
+    EXPECT_FALSE(board.answer(engine::action_frame(engine::Action::Write), kUptime));
+    EXPECT_EQ(board.stored(Setting::Power), 90);
+}
+
+TEST(SimBoard, ShortFormLeavesOutTheAcCurrent) {
+    BoardConfig config;
+    config.short_measurements = true;
+    Board board(config);
+    const auto reply = board.answer(engine::query_frame('?'), kUptime);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->size(), 14u) << engine::escape(*reply);
+    EXPECT_EQ(engine::read_measurements(*reply).form, engine::MeasureForm::Short);
+}
+
+TEST(SimBoard, VersionComesFromTheConfiguration) {
+    BoardConfig config;
+    config.firmware = "2.5";
+    Board board(config);
+    const auto reply = board.answer(engine::version_query_frame(), kUptime);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, "#02SR2.5\r");
+    EXPECT_EQ(engine::version_text(*reply), "SR2.5");
+}
+
+TEST(SimBoard, RejectsAFirmwareTextOfAnotherLength) {
+    BoardConfig config;
+    config.firmware = "1.20";
+    EXPECT_THROW(Board{config}, std::invalid_argument);
+}
+
+}  // namespace

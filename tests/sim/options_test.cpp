@@ -1,0 +1,57 @@
+// The simulator's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+using boardsim::parse_options;
+using boardsim::UsageError;
+
+TEST(SimOptions, ReadsEveryOption) {
+    const auto o =
+        parse_options({"--link", "/tmp/board", "--log=/tmp/frames.log", "--set", "p=80",
+                       "--set=d=7", "--status", "2", "--firmware", "2.0", "--short", "--seed", "42",
+                       "--fault", "garble", "--fault-every", "1", "--hangup-after", "1.5"});
+    EXPECT_EQ(o.link_path, "/tmp/board");
+    EXPECT_EQ(o.log_path, "/tmp/frames.log");
+    EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Power)], 80);
+    EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Sweep)], 7);
+    EXPECT_EQ(o.board.status, '2');
+    EXPECT_EQ(o.board.firmware, "2.0");
+    EXPECT_TRUE(o.board.short_measurements);
+    EXPECT_EQ(o.board.seed, 42u);
+    EXPECT_EQ(o.fault, boardsim::Fault::Garble);
+    EXPECT_EQ(o.fault_every, 1);
+    EXPECT_EQ(o.hangup_after, 1.5);
+}
+
+TEST(SimOptions, RejectsWhatItCannotRunWith) {
+    const std::vector<std::vector<std::string>> table{
+        {"--set", "p=101"},       {"--set", "w=0"},           {"--set", "t=5"},
+        {"--set", "p"},           {"--set", "p=8x"},          {"--status", "5"},
+        {"--firmware", "1.23"},   {"--fault", "loud"},        {"--fault-every", "0"},
+        {"--hangup-after", "-1"}, {"--hangup-after", "soon"}, {"--log"},
+        {"--short=yes"},          {"--frobnicate"},
+    };
+    for (const auto& args : table) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));
+        EXPECT_THROW(parse_options(args), UsageError);
+    }
+}
+
+TEST(SimOptions, HelpNamesEveryOption) {
+    const std::string help = boardsim::usage_text();
+    for (const char* option : {"--link", "--log", "--set", "--status", "--firmware", "--short",
+                               "--seed", "--fault ", "--fault-every", "--hangup-after", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    for (const char* mode : {"silent", "stray", "garble", "slow", "unsolicited", "burst"}) {
+        EXPECT_NE(help.find(mode), std::string::npos) << mode;
+    }
+}
+
+}  // namespace

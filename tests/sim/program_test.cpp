@@ -1,0 +1,200 @@
+// The simulator as a process on a real pty, the way the panel meets it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+#include "sim_process.h"
+#include "slave_port.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using simtest::SlavePort;
+using testsupport::LogLine;
+using testsupport::SimProcess;
+
+// Generous: the machine may be busy.
+constexpr auto kPatience = 5s;
+
+// A place for the simulator's symlink, cleaned up should the simulator fail to.
+struct LinkPath {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("boardsim-link-" + std::to_string(getpid()));
+    ~LinkPath() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+std::string ask(SlavePort& port, const std::string& frame) {
+    port.write(frame);
+    return port.read_reply(kPatience);
+}
+
+TEST(SimProgram, AnswersOverThePty) {
+    SimProcess sim({"--firmware", "3.1"});
+    SlavePort port(sim.device());
+    struct Exchange {
+        std::string sent;
+        std::string reply;  // empty: none expected
+    };
+    const Exchange table[] = {
+        {"#04p080\r", ""},       {"%04p\r", "#02p080\r"},    {"@04start\r", ""},
+        {"%04b\r", "#02b001\r"}, {"%@04SR\r", "#02SR3.1\r"},
+    };
+    for (const auto& e : table) {
+        SCOPED_TRACE(engine::escape(e.sent));
+        port.write(e.sent);
+        if (!e.reply.empty()) {
+            EXPECT_EQ(engine::escape(port.read_reply(kPatience)), engine::escape(e.reply));
+        }
+    }
+    const auto measurements = ask(port, engine::query_frame('?'));
+    EXPECT_EQ(engine::read_measurements(measurements).form, engine::MeasureForm::Long)
+        << engine::escape(measurements);
+}
+
+TEST(SimProgram, KeepsServingWhenThePortIsClosedAndOpenedAgain) {
+    SimProcess sim;
+    {
+        SlavePort port(sim.device());
+        EXPECT_EQ(ask(port, "%04f\r"), "#02f128\r");
+    }
+    // Between the two sessions nobody has the port open.
+    ASSERT_TRUE(sim.wait_for_log([](const LogLine& l) { return l.frame == "%04f\\r"; }, kPatience));
+    SlavePort port(sim.device());
+    EXPECT_EQ(ask(port, "%04p\r"), "#02p060\r");
+    EXPECT_TRUE(sim.running());
+}
+
+TEST(SimProgram, LogsEveryReceivedFrameEscapedWithItsTime) {
+    SimProcess sim;
+    SlavePort port(sim.device());
+    const std::vector<std::string> sent{"#04p060\r", "junk\t\r", "%04?\r"};
+    for (const auto& frame : sent) {
+        port.write(frame);
+    }
+    ASSERT_TRUE(sim.wait_for_log([](const LogLine& l) { return l.frame == "%04?\\r"; }, kPatience));
+    const auto lines = sim.log_lines();
+    ASSERT_EQ(lines.size(), sent.size());
+    long long previous = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(lines[i].frame, engine::escape(sent[i]));
+        EXPECT_GE(lines[i].ms, previous);
+        previous = lines[i].ms;
+    }
+}
+
+struct FaultCase {
+    const char* name;
+    // Given the open port, checks what the fault does.
+    void (*check)(SlavePort& port);
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimFaultModes : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(SimFaultModes, DoWhatTheySay) {
+    std::vector<std::string> args{"--fault", GetParam().name, "--fault-every", "1"};
+    SimProcess sim(args);
+    SlavePort port(sim.device());
+    GetParam().check(port);
+}
+
+const FaultCase kFaultCases[] = {
+    {"silent",
+     [](SlavePort& port) {
+         port.write("%04f\r");
+         EXPECT_EQ(engine::escape(port.read_for(300ms)), "");
+     }},
+    {"stray",
+     [](SlavePort& port) {
+         port.write("%04f\r");
+         const auto r =
+             port.read_until([](const std::string& s) { return s.size() >= 9; }, kPatience);
+         EXPECT_EQ(engine::escape(r), "\\r#02f128\\r");
+     }},
+    {"garble",
+     [](SlavePort& port) {
+         const auto r = ask(port, "%04f\r");
+         EXPECT_FALSE(engine::reply_matches(r, "f")) << engine::escape(r);
+         EXPECT_EQ(r.size(), 8u) << engine::escape(r);
+     }},
+    {"slow",
+     [](SlavePort& port) {
+         const auto asked = std::chrono::steady_clock::now();
+         port.write("%04f\r");
+         const auto first =
+             port.read_until([](const std::string& s) { return !s.empty(); }, kPatience);
+         const auto waited = std::chrono::steady_clock::now() - asked;
+         ASSERT_FALSE(first.empty());
+         EXPECT_EQ(first.front(), '#');
+         EXPECT_GE(waited, 70ms);
+     }},
+    {"unsolicited",
+     [](SlavePort& port) {
+         const auto r = port.read_until([](const std::string& s) { return !s.empty(); }, kPatience);
+         EXPECT_FALSE(r.empty()) << "nothing arrived unasked";
+     }},
+    {"burst",
+     [](SlavePort& port) {
+         port.write("%04f\r");
+         const auto r =
+             port.read_until([](const std::string& s) { return s.size() > 20; }, kPatience);
+         EXPECT_GT(r.size(), 20u) << engine::escape(r);
+         EXPECT_EQ(r.substr(0, 8), "#02f128\r");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sim, SimFaultModes, testing::ValuesIn(kFaultCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(SimProgram, FaultsHitOnlyEveryThirdReplyByDefault) {
+    SimProcess sim({"--fault", "garble"});
+    SlavePort port(sim.device());
+    for (int n = 1; n <= 6; ++n) {
+        const auto r = ask(port, "%04p\r");
+        EXPECT_EQ(engine::reply_matches(r, "p"), n % 3 != 0)
+            << "reply " << n << ": " << engine::escape(r);
+    }
+}
+
+TEST(SimProgram, HangsUpAfterTheGivenTimeAndExits) {
+    SimProcess sim({"--hangup-after", "0.5"});
+    SlavePort port(sim.device());
+    EXPECT_TRUE(port.wait_for_end(kPatience)) << "the port never failed";
+    const auto exit = sim.wait_for_exit(kPatience);
+    ASSERT_TRUE(exit.has_value()) << "still running after the hang-up";
+    EXPECT_TRUE(exit->clean()) << "code " << exit->code << " signal " << exit->signal;
+}
+
+TEST(SimProgram, StopSignalsEndItCleanlyAndRemoveTheLink) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        const LinkPath link;
+        SimProcess sim({"--link", link.path.string()});
+        ASSERT_TRUE(std::filesystem::is_symlink(link.path));
+        EXPECT_EQ(std::filesystem::read_symlink(link.path), sim.device());
+        {
+            SlavePort port(link.path.string());
+            EXPECT_EQ(ask(port, "%04d\r"), "#02d000\r");
+        }
+        const auto exit = sim.stop(sig);
+        EXPECT_TRUE(exit.clean()) << "code " << exit.code << " signal " << exit.signal;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link.path)));
+    }
+}
+
+TEST(SimProgram, RefusesBadArgumentsBeforeNamingADevice) {
+    EXPECT_THROW(SimProcess({"--fault", "loud"}), testsupport::SimProcessError);
+}
+
+}  // namespace

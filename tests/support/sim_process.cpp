@@ -1,0 +1,237 @@
+#include "sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kPollStep{10};
+
+std::filesystem::path make_temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "boardsim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw SimProcessError(std::string("cannot create a temp directory: ") +
+                              std::strerror(errno));
+    }
+    return pattern;
+}
+
+std::optional<LogLine> parse_log_line(const std::string& line) {
+    const auto space = line.find(' ');
+    if (space == std::string::npos || space == 0) {
+        return std::nullopt;
+    }
+    LogLine parsed;
+    try {
+        parsed.ms = std::stoll(line.substr(0, space));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    parsed.frame = line.substr(space + 1);
+    return parsed;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+}  // namespace
+
+std::string default_boardsim_program() {
+#ifdef OPENFRAME_BOARDSIM_PATH
+    return OPENFRAME_BOARDSIM_PATH;
+#else
+    return "openframe-boardsim";
+#endif
+}
+
+SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
+                       std::chrono::milliseconds startup_timeout)
+    : program_(std::move(program)),
+      temp_dir_(make_temp_dir()),
+      log_path_(temp_dir_ / "frames.log") {
+    std::vector<std::string> args{program_};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    args.push_back("--log");
+    args.push_back(log_path_.string());
+    // Built before fork: the child may only make async-signal-safe calls.
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        std::filesystem::remove_all(temp_dir_);
+        throw SimProcessError(std::string("cannot create a pipe: ") + std::strerror(errno));
+    }
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // A test binary that crashes must not leave the simulator running.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(out[1], STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const int fork_error = errno;
+    close(out[1]);
+    if (pid_ < 0) {
+        close(out[0]);
+        std::filesystem::remove_all(temp_dir_);
+        throw SimProcessError(std::string("cannot fork: ") + std::strerror(fork_error));
+    }
+    try {
+        read_device_line(out[0], startup_timeout);
+    } catch (...) {
+        close(out[0]);
+        kill_and_reap();
+        std::filesystem::remove_all(temp_dir_);
+        throw;
+    }
+    // The simulator writes nothing more to stdout.
+    close(out[0]);
+}
+
+SimProcess::~SimProcess() {
+    kill_and_reap();
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_dir_, ignored);
+}
+
+void SimProcess::read_device_line(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    std::string line;
+    for (;;) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            throw SimProcessError("no device path from " + program_ + " within " +
+                                  std::to_string(timeout.count()) + " ms");
+        }
+        char c = '\0';
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw SimProcessError(program_ + " ended before naming its device (bad arguments?)");
+        }
+        if (c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    if (line.empty()) {
+        throw SimProcessError("the simulator printed an empty device path");
+    }
+    device_ = line;
+}
+
+std::vector<LogLine> SimProcess::log_lines() const {
+    std::vector<LogLine> lines;
+    std::ifstream in(log_path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t begin = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+        if (auto parsed = parse_log_line(text.substr(begin, end - begin))) {
+            lines.push_back(std::move(*parsed));
+        }
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::optional<LogLine> SimProcess::wait_for_log(const std::function<bool(const LogLine&)>& match,
+                                                std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        for (const auto& line : log_lines()) {
+            if (match(line)) {
+                return line;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+bool SimProcess::reap(bool block) {
+    if (exit_) {
+        return true;
+    }
+    int status = 0;
+    pid_t got = 0;
+    do {
+        got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != pid_) {
+        return false;
+    }
+    ExitStatus e;
+    if (WIFEXITED(status)) {
+        e.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        e.signal = WTERMSIG(status);
+    }
+    exit_ = e;
+    return true;
+}
+
+bool SimProcess::running() {
+    return pid_ > 0 && !reap(false);
+}
+
+std::optional<ExitStatus> SimProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return exit_;
+}
+
+ExitStatus SimProcess::stop(int sig, std::chrono::milliseconds grace) {
+    if (running()) {
+        kill(pid_, sig);
+        if (!wait_for_exit(grace)) {
+            kill_and_reap();
+        }
+    }
+    return exit_.value_or(ExitStatus{});
+}
+
+void SimProcess::kill_and_reap() {
+    if (pid_ > 0 && !exit_) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,229 @@
+// The real window and the real serial link against the simulated board on a
+// pty, checked through the board's own frame log.
+#include <QTest>
+
+#include <memory>
+
+#include "Main.h"
+#include "box_watcher.h"
+#include "sim_process.h"
+
+using testsupport::LogLine;
+using testsupport::SimProcess;
+
+namespace {
+
+constexpr double kTickMs = 50.0;
+
+// Spacing between two logged frames in whole ticks; the timer may jitter by
+// a few milliseconds, never by half a tick.
+int ticks_between(const LogLine& a, const LogLine& b) {
+    return static_cast<int>(std::lround(static_cast<double>(b.ms - a.ms) / kTickMs));
+}
+
+std::vector<LogLine> frames_from(const SimProcess& sim, std::size_t first) {
+    auto lines = sim.log_lines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(first, lines.size())));
+    return lines;
+}
+
+QString dump(const std::vector<LogLine>& lines) {
+    QString out;
+    for (const auto& l : lines) {
+        out += QStringLiteral("%1 %2\n").arg(l.ms).arg(QString::fromStdString(l.frame));
+    }
+    return out;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<ui::TMainForm> form;
+
+    void connect_to(const SimProcess& sim) {
+        form->CB->setCurrentText(QString::fromStdString(sim.device()));
+        QTest::mouseClick(form->BO, Qt::LeftButton);
+        QVERIFY(form->port().connected());
+    }
+    // Waits for a frame in the board's log while the panel keeps running.
+    static bool logged(const SimProcess& sim, const std::string& frame, int timeout_ms = 3000) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            for (const auto& l : sim.log_lines()) {
+                if (l.frame == frame) {
+                    return true;
+                }
+            }
+            QTest::qWait(10);
+        } while (t.elapsed() < timeout_ms);
+        return false;
+    }
+
+  private slots:
+    void init() {
+        form = std::make_unique<ui::TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void firstPassThenMonitoringLoop() {
+        SimProcess sim({"--set", "f=150", "--set", "p=80", "--set", "w=40", "--set", "m=30",
+                        "--set", "s=9", "--set", "d=2", "--set", "r=12", "--status", "1"});
+        connect_to(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.log_lines().size() >= 30, 10000);
+        const auto log = sim.log_lines();
+        const std::vector<std::pair<std::string, int>> first_pass = {
+            {"%@04SR\\r", 0}, {"%04f\\r", 3}, {"%04s\\r", 1}, {"%04w\\r", 1},
+            {"%04m\\r", 1},   {"%04p\\r", 1}, {"%04d\\r", 1}, {"%04r\\r", 1}};
+        for (std::size_t i = 0; i < first_pass.size(); ++i) {
+            QVERIFY2(log[i].frame == first_pass[i].first, qPrintable(dump(log)));
+            if (i > 0) {
+                QVERIFY2(ticks_between(log[i - 1], log[i]) == first_pass[i].second,
+                         qPrintable(dump(log)));
+            }
+        }
+        // The sliders moved off their start positions, so the write slot
+        // (five ticks after the r query) hands the board its values back.
+        const std::vector<std::string> write_back = {"#04f150\\r", "#04p080\\r", "#04w040\\r",
+                                                     "#04m030\\r", "#04s009\\r", "#04d002\\r",
+                                                     "#04r012\\r"};
+        for (std::size_t i = 0; i < write_back.size(); ++i) {
+            QVERIFY2(log[8 + i].frame == write_back[i], qPrintable(dump(log)));
+        }
+        QCOMPARE(ticks_between(log[7], log[8]), 5);
+
+        QCOMPARE(form->TBfreq->value(), 150);
+        QCOMPARE(form->Efreq->text(), QStringLiteral("25.955 kHz"));
+        QCOMPARE(form->TBpower->value(), 80);
+        QCOMPARE(form->Epower->text(), QStringLiteral("80 %"));
+        QCOMPARE(form->Epwmp->text(), QStringLiteral("400 ms"));
+        QCOMPARE(form->Epwmr->text(), QStringLiteral("30 %"));
+        QCOMPARE(form->Esweep->text(), QStringLiteral("9 "));
+        QCOMPARE(form->Eds->text(), QStringLiteral("2 "));
+        QCOMPARE(form->TBtrr->value(), 12);
+        QCOMPARE(form->Esr->text(), QStringLiteral("SR1.2"));
+
+        // Then t, ? and b, every seven ticks.
+        std::vector<LogLine> loop(log.begin() + 15, log.end());
+        QVERIFY(loop.size() >= 12);
+        const char* order[] = {"%04t\\r", "%04?\\r", "%04b\\r"};
+        const int spacing[] = {3, 1, 3};  // t->?, ?->b, b->next t
+        QCOMPARE(ticks_between(log[14], loop[0]), 1);
+        for (std::size_t i = 0; i < 12; ++i) {
+            QVERIFY2(loop[i].frame == order[i % 3], qPrintable(dump(loop)));
+            if (i > 0) {
+                QVERIFY2(ticks_between(loop[i - 1], loop[i]) == spacing[(i - 1) % 3],
+                         qPrintable(dump(loop)));
+            }
+        }
+        QCOMPARE(form->Ls->text(), QStringLiteral("Status - ON"));
+        QVERIFY(form->Epoti->text() != QStringLiteral("Epoti"));
+        QVERIFY(form->Ephase->text() != QStringLiteral("Ephase"));
+    }
+
+    void powerSliderSendsOneFrameAtTheWriteSlot() {
+        SimProcess sim;
+        connect_to(sim);
+        QVERIFY(logged(sim, "%04b\\r", 5000));
+        const std::size_t mark = sim.log_lines().size();
+        form->TBpower->setValue(33);
+        form->TBpower->setValue(34);
+        QVERIFY(logged(sim, "#04p034\\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(frames_from(sim, mark).size() >= 8, 3000);
+        const auto after = frames_from(sim, mark);
+        int power_frames = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i].frame.rfind("#04p", 0) == 0) {
+                ++power_frames;
+                QVERIFY2(after[i].frame == "#04p034\\r", qPrintable(dump(after)));
+                // The write slot is the tick before the t query.
+                QVERIFY2(i + 1 < after.size() && after[i + 1].frame == "%04t\\r" &&
+                             ticks_between(after[i], after[i + 1]) == 1,
+                         qPrintable(dump(after)));
+            }
+        }
+        QCOMPARE(power_frames, 1);
+    }
+
+    void buttonsReachTheBoardAtOnce() {
+        SimProcess sim;
+        connect_to(sim);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - OFF"), 5000);
+
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QVERIFY(logged(sim, "@04start\\r", 500));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - ON"), 3000);
+        QCOMPARE(form->Sh->fill(), QColor(0, 128, 0));
+
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QVERIFY(logged(sim, "@04stop\\r", 500));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - OFF"), 3000);
+        QCOMPARE(form->Sh->fill(), QColor(255, 0, 0));
+
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(logged(sim, "@04wr\\r", 500));
+    }
+
+    // A misbehaving board may cost readings, never the settings it holds:
+    // every set frame the panel writes carries the board's own value.
+    void faultyBoardsKeepTheirSettings_data() {
+        QTest::addColumn<QString>("fault");
+        for (const char* f : {"silent", "stray", "garble", "slow", "unsolicited", "burst"}) {
+            QTest::newRow(f) << QString::fromLatin1(f);
+        }
+    }
+    void faultyBoardsKeepTheirSettings() {
+        QFETCH(QString, fault);
+        BoxWatcher watcher(100);
+        SimProcess sim({"--fault", fault.toStdString(), "--set", "f=90", "--set", "p=70", "--set",
+                        "w=30", "--set", "m=20", "--set", "s=11", "--set", "d=5", "--set", "r=25"});
+        connect_to(sim);
+        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTest::qWait(800);  // two more monitoring passes
+        const std::string held[] = {"#04f090\\r", "#04p070\\r", "#04w030\\r", "#04m020\\r",
+                                    "#04s011\\r", "#04d005\\r", "#04r025\\r"};
+        for (const auto& line : sim.log_lines()) {
+            if (line.frame.rfind("#04", 0) == 0) {
+                QVERIFY2(std::find(std::begin(held), std::end(held), line.frame) != std::end(held),
+                         qPrintable(dump(sim.log_lines())));
+            }
+        }
+        QVERIFY(watcher.seen.empty());
+        QVERIFY(form->isVisible());
+        QVERIFY(form->engine().poll_step() >= 14);
+    }
+
+    void hangUpShowsTheErrorOnceAndConnectResumes() {
+        BoxWatcher watcher(300);
+        int step_at_error = -1;
+        {
+            SimProcess sim({"--hangup-after", "1.2"});
+            connect_to(sim);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form->port().connected(), 3000);
+            step_at_error = form->engine().poll_step();
+            QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
+        }
+        QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
+        QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
+                 qPrintable(watcher.seen[0].text));
+        QVERIFY(form->Lcpb->isVisible());
+        QTest::qWait(400);
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QCOMPARE(form->engine().poll_step(), step_at_error);
+
+        SimProcess fresh;
+        connect_to(fresh);
+        QVERIFY(logged(fresh, "%04b\\r", 5000));
+        QVERIFY(!form->Lcpb->isVisible());
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_e2e.moc"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the simulated board and the panel
+# with the board's port already in the port box: press Connect.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/deps.sh
+install_deps
+
+cmake -S . -B build/all -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/all -j"$(nproc)" --target openframe-panel openframe-boardsim
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No desktop here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+    echo "Run this from a desktop session, or see tools/screenshot.sh for a virtual one." >&2
+    exit 1
+fi
+
+out=$(mktemp)
+build/all/bin/openframe-boardsim --status 0 "$@" >"$out" &
+sim=$!
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$out"' EXIT
+for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
+device=$(head -n1 "$out")
+echo "Simulated board on $device: press Connect."
+build/all/bin/openframe-panel --port "$device"
