@@ -23,7 +23,10 @@ std::string Line::take_due(TimePoint now) {
             break;
         }
         const auto arrived = static_cast<std::size_t>((now - start) / byte_time_);
-        const std::size_t due = std::min(arrived, head.bytes.size());
+        // A group goes out once its last byte has arrived, or with the burst's end.
+        const std::size_t complete = std::min(arrived, head.bytes.size());
+        const std::size_t due =
+            complete == head.bytes.size() ? complete : complete - complete % group_;
         if (due > taken_) {
             out.append(head.bytes, taken_, due - taken_);
             taken_ = due;
@@ -42,7 +45,8 @@ std::optional<Line::TimePoint> Line::next_due() const {
     if (queue_.empty()) {
         return std::nullopt;
     }
-    return head_start() + static_cast<std::int64_t>(taken_ + 1) * byte_time_;
+    const std::size_t next = std::min(taken_ + group_, queue_.front().bytes.size());
+    return head_start() + static_cast<std::int64_t>(next) * byte_time_;
 }
 
 }  // namespace boardsim

@@ -2,7 +2,9 @@
 // sending come out one byte time apart, in order, never before their time.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,7 +19,10 @@ class Line {
     using Clock = std::chrono::steady_clock;
     using TimePoint = Clock::time_point;
 
-    explicit Line(std::chrono::nanoseconds byte_time = kByteTime) : byte_time_(byte_time) {}
+    // group: bytes handed over at once, as a PC's receive FIFO or a USB
+    // adapter collects them; 1 delivers every byte on its own.
+    explicit Line(std::chrono::nanoseconds byte_time = kByteTime, std::size_t group = 1)
+        : byte_time_(byte_time), group_(std::max<std::size_t>(group, 1)) {}
 
     // A burst starts at not_before or when the line is free, whichever is later.
     void send(std::string bytes, TimePoint not_before);
@@ -39,6 +44,7 @@ class Line {
     TimePoint head_start() const;
 
     std::chrono::nanoseconds byte_time_;
+    std::size_t group_;
     std::deque<Burst> queue_;
     std::size_t taken_ = 0;  // bytes of the head burst already taken
     TimePoint free_at_{};    // end of the last finished burst

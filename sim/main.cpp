@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             log.emplace(options.log_path);
         }
 
-        ServerSetup setup{start, options.fault, options.fault_every, std::nullopt};
+        ServerSetup setup{start, options.fault, options.fault_every, std::nullopt,
+                          static_cast<std::size_t>(options.deliver_in)};
         if (options.hangup_after) {
             setup.hangup_after = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::duration<double>(*options.hangup_after));

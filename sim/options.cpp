@@ -101,6 +101,8 @@ Options parse_options(const std::vector<std::string>& args) {
             o.fault = *fault;
         } else if (name == "--fault-every") {
             o.fault_every = static_cast<int>(parse_integer(name, value(), 1, 1000000));
+        } else if (name == "--deliver-in") {
+            o.deliver_in = static_cast<int>(parse_integer(name, value(), 1, 64));
         } else if (name == "--hangup-after") {
             o.hangup_after = parse_seconds(name, value());
         } else {
@@ -130,6 +132,9 @@ Board state at power-up:
   --firmware XYZ       version text, three characters (default 1.2)
   --short              measurement replies without the AC current field
   --seed N             seed of the measurement noise (default 1)
+  --deliver-in N       hand reply bytes over in groups of up to N, as a PC's
+                       receive FIFO or a USB adapter does (default 1: every
+                       byte on its own, the costliest case for the panel)
 Faults:
   --fault MODE         none (default); silent: answer nothing;
                        stray: a CR before the affected replies;

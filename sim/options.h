@@ -22,6 +22,7 @@ struct Options {
     Fault fault = Fault::None;
     int fault_every = 3;
     std::optional<double> hangup_after;  // seconds
+    int deliver_in = 1;                  // bytes handed to the pty at once
     std::string link_path;               // empty: no symlink
     std::string log_path;                // empty: no frame log
     bool help = false;

@@ -60,6 +60,7 @@ Server::Server(const ServerSetup& setup, Board& board, Pty& pty, FrameLog* log)
       pty_(pty),
       log_(log),
       faults_(setup.fault, setup.fault_every),
+      line_(kByteTime, setup.deliver_in),
       next_unsolicited_(setup.start + kUnsolicitedInterval) {}
 
 void Server::run(const StopSignals& signals) {

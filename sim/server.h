@@ -34,6 +34,7 @@ struct ServerSetup {
     Fault fault = Fault::None;
     int fault_every = 3;
     std::optional<std::chrono::nanoseconds> hangup_after;
+    std::size_t deliver_in = 1;
 };
 
 class Server {

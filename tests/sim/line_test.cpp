@@ -40,6 +40,20 @@ TEST(SimLine, ALaterBurstWaitsForTheLineToBeFree) {
     EXPECT_EQ(line.take_due(t0 + 106ms), "B");
 }
 
+TEST(SimLine, GroupedDeliveryHandsOverWholeGroupsAndTheTail) {
+    const Line::TimePoint t0{};
+    Line line(kByte, 8);
+    line.send("#02?123456789012\r", t0);  // 17 bytes: 8 + 8 + 1
+    EXPECT_EQ(line.next_due(), t0 + 8ms);
+    EXPECT_EQ(line.take_due(t0 + 7ms), "");
+    EXPECT_EQ(line.take_due(t0 + 9ms), "#02?1234");
+    EXPECT_EQ(line.next_due(), t0 + 16ms);
+    EXPECT_EQ(line.take_due(t0 + 16ms), "56789012");
+    EXPECT_EQ(line.next_due(), t0 + 17ms);
+    EXPECT_EQ(line.take_due(t0 + 17ms), "\r");
+    EXPECT_TRUE(line.idle());
+}
+
 TEST(SimFaults, AffectEveryNthReplyOnly) {
     struct Case {
         Fault fault;
