@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <QSocketNotifier>
+
 #include "link_errors.h"
 
 namespace serial {
@@ -107,6 +109,7 @@ void SerialLink::open() {
     port_.setRequestToSend(false);
     failure_errno_.reset();
     open_ = true;
+    hold_read_notifier();
 }
 
 void SerialLink::close() {
@@ -167,6 +170,7 @@ std::size_t SerialLink::read(char* buffer, std::size_t count) {
     if (got < 0) {
         throw detail::read_error(detail::io_errno(errno));
     }
+    hold_read_notifier();
     return static_cast<std::size_t>(got);
 }
 
@@ -190,7 +194,20 @@ std::size_t SerialLink::write_string(std::string_view text) {
     if (failure_errno_) {
         throw detail::write_error(*failure_errno_);
     }
+    hold_read_notifier();
     return text.size();
+}
+
+void SerialLink::hold_read_notifier() {
+    // Nothing reads the port between ticks, and read() pulls in what is pending itself. Left
+    // on, Qt's read notifier wakes the GUI thread for every byte as it comes off the line, a
+    // hundred times a second at 19200 baud. Qt switches it on again whenever its buffer is
+    // read, so this follows every operation that may do so.
+    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read) {
+            notifier->setEnabled(false);
+        }
+    }
 }
 
 void SerialLink::wait_until_written(std::size_t size) {

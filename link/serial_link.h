@@ -76,6 +76,7 @@ class SerialLink final : public QObject, public engine::Link {
     void configure_port();
     void on_port_error(QSerialPort::SerialPortError error);
     void release_port();
+    void hold_read_notifier();
     void wait_until_written(std::size_t size);
 
     QSerialPort port_{this};

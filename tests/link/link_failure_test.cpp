@@ -143,20 +143,24 @@ TEST_F(LinkHangUp, EveryReadAfterwardsThrows) {
 
 // Qt 6.4 left a hung-up port's read notifier armed and reported tens of thousands of errors a
 // fraction of a second; the link has to let go of the port at the first one.
-TEST_F(LinkHangUp, EventLoopLetsGoOfThePortAtOnce) {
+TEST_F(LinkHangUp, NoSignalStormAndTheFirstFailureLetsGoOfThePort) {
+    const auto spin_200ms = [] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+        }
+    };
     pty_.hang_up();
-    ASSERT_TRUE(link_test::spin_events_until([this] { return link_.native_handle() == -1; }));
-    const int errors_at_release = port_errors_;
-
-    const auto window_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < window_end) {
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(port_errors_, errors_at_release);
+    spin_200ms();
     EXPECT_LT(port_errors_, 10);
 
-    EXPECT_TRUE(link_.connected());
     EXPECT_EQ(read_failure(link_), kHungUpRead);
+    EXPECT_EQ(link_.native_handle(), -1);
+    const int errors_at_release = port_errors_;
+    spin_200ms();
+    EXPECT_EQ(port_errors_, errors_at_release);
+
+    EXPECT_TRUE(link_.connected());
     EXPECT_EQ(read_failure(link_), kHungUpRead);
 }
 

@@ -152,16 +152,4 @@ bool wait_for_queued_input(int fd, int count) {
     return true;
 }
 
-bool spin_events_until(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + kArrivalTimeout;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }  // namespace link_test

@@ -50,7 +50,4 @@ int queued_input(int fd);
 // Waits up to kArrivalTimeout until at least `count` bytes wait on the descriptor.
 bool wait_for_queued_input(int fd, int count);
 
-// Runs the application's event loop until the condition holds, at most kArrivalTimeout.
-bool spin_events_until(const std::function<bool()>& condition);
-
 }  // namespace link_test

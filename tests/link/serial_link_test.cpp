@@ -118,12 +118,9 @@ TEST_F(LinkOnPty, WriteGoesOutPastAFullInputQueueAndNoInputIsLost) {
     pty_.send(flood);
     const int fd = link_.native_handle();
     ASSERT_TRUE(link_test::wait_for_queued_input(fd, static_cast<int>(flood.size())));
-    // Between ticks the port's notifier fills the input queue to its limit.
-    const int left_behind =
-        static_cast<int>(flood.size()) - static_cast<int>(serial::kInputQueueSize);
-    ASSERT_TRUE(
-        link_test::spin_events_until([&] { return link_test::queued_input(fd) <= left_behind; }));
-    std::string seen;
+    // A tick's read fills the input queue to its limit from what is waiting.
+    std::string seen = read_once(link_, 20);
+    ASSERT_EQ(seen.size(), 20u);
 
     EXPECT_EQ(link_.write_string("%04?\r"), 5u);
     EXPECT_EQ(escape(pty_.receive(5)), escape("%04?\r"));
