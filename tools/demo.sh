@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the simulated board and the panel
-# with the board's port already in the port box: press Connect.
+# with the board's port already in the port box: press Connect. Arguments go
+# to the board (see openframe-boardsim --help), e.g. --fault garble.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -15,11 +16,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-out=$(mktemp)
-build/all/bin/openframe-boardsim --status 0 "$@" >"$out" &
-sim=$!
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
-device=$(head -n1 "$out")
+source tools/session.sh
+session_begin
+start_board build/all/bin "$@"
 echo "Simulated board on $device: press Connect."
 build/all/bin/openframe-panel --port "$device"

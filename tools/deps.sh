@@ -1,7 +1,7 @@
 # Debian 12 packages the build, the tests and the demo need. Sourced by the
 # scripts in tools/; installs only what is missing.
 OPENFRAME_PACKAGES=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config git clang-format
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core

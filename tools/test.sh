@@ -7,6 +7,9 @@ source tools/deps.sh
 install_deps
 
 jobs=$(nproc)
+# Code stays in the repository's .clang-format style.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 # The engine must build and pass its tests without Qt anywhere on the path.
 cmake -S . -B build/engine-only -DOPENFRAME_ENGINE_ONLY=ON -DOPENFRAME_WERROR=ON \
     -DOPENFRAME_BUILD_BENCH=OFF

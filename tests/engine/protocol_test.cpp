@@ -47,11 +47,20 @@ TEST(Protocol, FieldsReadLikeAtolOfThreeCharacters) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"060", 0, 60},    {"7\r\0"s, 0, 7},    {"-5x", 0, -5},         {"ab1", 0, 0},
-        {" 12", 0, 12},    {"+7", 0, 7},        {"\r 9", 0, 9},         {"--5", 0, 0},
-        {"\0\0\0"s, 0, 0}, {"#02f12\r", 4, 12}, {"#02p1234\r", 4, 123},  // only three characters
-                                                                         // count
-        {"#02f", 4, 0},    {"12", 1, 2},  // past the end reads as zero bytes
+        {"060", 0, 60},
+        {"7\r\0"s, 0, 7},
+        {"-5x", 0, -5},
+        {"ab1", 0, 0},
+        {" 12", 0, 12},
+        {"+7", 0, 7},
+        {"\r 9", 0, 9},
+        {"--5", 0, 0},
+        {"\0\0\0"s, 0, 0},
+        {"#02f12\r", 4, 12},
+        {"#02p1234\r", 4, 123},  // only three characters
+                                 // count
+        {"#02f", 4, 0},
+        {"12", 1, 2},  // past the end reads as zero bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(engine::escape(c.bytes));

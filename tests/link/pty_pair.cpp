@@ -5,8 +5,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>

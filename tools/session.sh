@@ -1,0 +1,56 @@
+# Sourced by the scripts that run the panel and the simulated board: a work
+# directory, background processes that end with the script, a virtual X
+# server, the board, and the panel's window.
+
+session_begin() {
+    work=$(mktemp -d)
+    pids=()
+    trap session_end EXIT
+}
+
+session_end() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# waits up to $1 seconds for the command that follows to succeed
+wait_for() {
+    local tries=$(($1 * 20))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+
+# A virtual X server on the first free display from $1 up; the panel uses it.
+start_virtual_x() {
+    local d
+    for d in $(seq "$1" $(($1 + 40))); do [ -e "/tmp/.X11-unix/X$d" ] || break; done
+    export DISPLAY=:$d QT_QPA_PLATFORM=xcb
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for 10 xdpyinfo >/dev/null 2>&1
+}
+
+# start_board BIN-DIR ARGS...: sets board_pid and device (the port to open).
+start_board() {
+    local bin=$1 out
+    shift
+    out=$(mktemp -p "$work")
+    "$bin/openframe-boardsim" "$@" >"$out" &
+    board_pid=$!
+    pids+=($board_pid)
+    wait_for 10 test -s "$out" || return 1
+    device=$(head -n1 "$out")
+}
+
+# Sets window to the panel's X window once it is shown.
+find_panel_window() {
+    window=$(xdotool search --name '^Open frame control panel$' 2>/dev/null | head -n1)
+    [ -n "$window" ]
+}
+
+# Where the buttons are in the window (their centres).
+click_connect() { xdotool mousemove --window "$window" 165 476 click 1; }
+click_exit() { xdotool mousemove --window "$window" 437 476 click 1; }
