@@ -10,7 +10,7 @@ jobs=$(nproc)
 # Code stays in the repository's .clang-format style.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-# The engine must build and pass its tests without Qt anywhere on the path.
+# The engine must build, link and pass its tests with Qt left out of the build.
 cmake -S . -B build/engine-only -DOPENFRAME_ENGINE_ONLY=ON -DOPENFRAME_WERROR=ON \
     -DOPENFRAME_BUILD_BENCH=OFF
 cmake --build build/engine-only -j"$jobs"

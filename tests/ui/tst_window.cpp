@@ -49,6 +49,7 @@ class WindowTest : public QObject {
     void windowAfterCreate() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Open frame control panel"));
         QCOMPARE(form->size(), QSize(492, 570));
+        QCOMPARE(form->pos(), QPoint(270, 113));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         const auto flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
