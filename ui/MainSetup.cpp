@@ -40,15 +40,14 @@ QLineEdit* box(QWidget* parent, const char* name, int left, int top, int width) 
     return e;
 }
 
-QSlider* slider(QWidget* parent, const char* name, const char* caption, int top,
-                const engine::SettingInfo& info) {
+QSlider* slider(QWidget* parent, const char* name, int top, const engine::SettingInfo& info) {
     auto* s = place(new QSlider(Qt::Horizontal, parent), name, 16, top, 150, 33);
     s->setRange(info.minimum, info.maximum);
     s->setValue(info.start_position);
     s->setTickPosition(QSlider::TicksBelow);
     s->setTickInterval(info.maximum - info.minimum);  // a tick at each end only
     s->setPageStep(std::max(1, (info.maximum - info.minimum) / 10));
-    s->setAccessibleName(QString::fromLatin1(caption));
+    s->setAccessibleName(QString::fromLatin1(info.caption));
     return s;
 }
 
@@ -93,37 +92,37 @@ void TMainForm::build_controls() {
     const auto& k = engine::kSettings;
     // Seven rows, 64 pixels apart; the boxes of some rows sit 8 pixels lower.
     Label2 = label(this, "Label2", "Frequency", 24, 8);
-    TBfreq = slider(this, "TBfreq", "Frequency", 24, k[0]);
+    TBfreq = slider(this, "TBfreq", 24, k[0]);
     Efreq = box(this, "Efreq", 192, 24, 113);
     min = label(this, "min", "min", 24, 56);
     Label1 = label(this, "Label1", "max", 144, 56);
     Label5 = label(this, "Label5", "Power", 24, 72);
-    TBpower = slider(this, "TBpower", "Power", 88, k[1]);
+    TBpower = slider(this, "TBpower", 88, k[1]);
     Epower = box(this, "Epower", 192, 88, 113);
     Label3 = label(this, "Label3", "min", 24, 120);
     Label4 = label(this, "Label4", "max", 144, 120);
     Label8 = label(this, "Label8", "PWM period", 24, 136);
-    TBpwmp = slider(this, "TBpwmp", "PWM period", 152, k[2]);
+    TBpwmp = slider(this, "TBpwmp", 152, k[2]);
     Epwmp = box(this, "Epwmp", 192, 160, 113);
     Label6 = label(this, "Label6", "min", 24, 184);
     Label7 = label(this, "Label7", "max", 144, 184);
     Label11 = label(this, "Label11", "PWM ratio", 24, 200);
-    TBpwmr = slider(this, "TBpwmr", "PWM ratio", 216, k[3]);
+    TBpwmr = slider(this, "TBpwmr", 216, k[3]);
     Epwmr = box(this, "Epwmr", 192, 224, 113);
     Label9 = label(this, "Label9", "min", 24, 248);
     Label10 = label(this, "Label10", "max", 144, 248);
     Label14 = label(this, "Label14", "Fast sweeping", 24, 264);
-    TBsweep = slider(this, "TBsweep", "Fast sweeping", 280, k[4]);
+    TBsweep = slider(this, "TBsweep", 280, k[4]);
     Esweep = box(this, "Esweep", 192, 288, 113);
     Label12 = label(this, "Label12", "min", 24, 312);
     Label13 = label(this, "Label13", "max", 144, 312);
     Label19 = label(this, "Label19", "Sweeping", 24, 328);
-    Tds = slider(this, "Tds", "Sweeping", 344, k[5]);
+    Tds = slider(this, "Tds", 344, k[5]);
     Eds = box(this, "Eds", 192, 344, 113);
     Label17 = label(this, "Label17", "min", 24, 376);
     Label18 = label(this, "Label18", "max", 144, 376);
     Label24 = label(this, "Label24", "Tracking range", 24, 392);
-    TBtrr = slider(this, "TBtrr", "Tracking range", 408, k[6]);
+    TBtrr = slider(this, "TBtrr", 408, k[6]);
     Etrr = box(this, "Etrr", 192, 408, 113);
     Label22 = label(this, "Label22", "min", 24, 440);
     Label23 = label(this, "Label23", "max", 144, 440);
