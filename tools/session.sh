@@ -24,11 +24,15 @@ wait_for() {
 }
 
 # A virtual X server on the first free display from $1 up; the panel uses it.
+# -noreset: by default Xvfb resets when its last client leaves, so the panel,
+# connecting just after the readiness probe has left, could find no server.
 start_virtual_x() {
     local d
-    for d in $(seq "$1" $(($1 + 40))); do [ -e "/tmp/.X11-unix/X$d" ] || break; done
+    for d in $(seq "$1" $(($1 + 40))); do
+        [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ] || break
+    done
     export DISPLAY=:$d QT_QPA_PLATFORM=xcb
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     pids+=($!)
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }
@@ -47,7 +51,7 @@ start_board() {
 
 # Sets window to the panel's X window once it is shown.
 find_panel_window() {
-    window=$(xdotool search --name '^Open frame control panel$' 2>/dev/null | head -n1)
+    window=$(xdotool search --onlyvisible --name '^Open frame control panel$' 2>/dev/null | head -n1)
     [ -n "$window" ]
 }
 

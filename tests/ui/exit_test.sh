@@ -10,6 +10,7 @@ session_begin
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/frames.log" ] && tail -n 20 "$work/frames.log" >&2
+    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
     exit 1
 }
 
@@ -20,12 +21,27 @@ start_board "$bin" --log "$work/frames.log" || fail "simulator printed no device
 panel=$!
 pids+=($panel)
 wait_for 15 find_panel_window || fail "no panel window"
-sleep 0.3
-click_connect
-wait_for 10 grep -q '%04b' "$work/frames.log" || fail "no polling after Connect"
+# A click that lands before the window takes input is lost; pressing Connect
+# on an open port does nothing, so pressing again is safe.
+connected() {
+    local try
+    for try in 1 2 3 4 5; do
+        click_connect
+        wait_for 3 grep -q '%04b' "$work/frames.log" && return 0
+    done
+    return 1
+}
+connected || fail "no polling after Connect"
 
-click_exit
-wait_for 10 sh -c "! kill -0 $panel 2>/dev/null" || fail "panel still running after Exit"
+ended() {
+    local try
+    for try in 1 2 3; do
+        click_exit 2>/dev/null || true
+        wait_for 3 sh -c "! kill -0 $panel 2>/dev/null" && return 0
+    done
+    return 1
+}
+ended || fail "panel still running after Exit"
 set +e
 wait "$panel"
 code=$?
