@@ -1,9 +1,11 @@
 // Cost of the poll cycle's tick, which runs on the GUI thread every 50 ms.
 #include <benchmark/benchmark.h>
 
-#include "fake_link.h"
-#include "fake_panel.h"
-#include "poll_cycle.h"
+#include "engine/poll_cycle.h"
+#include "tests/fakes/fake_link.h"
+#include "tests/fakes/fake_panel.h"
+
+using namespace openframe;
 
 namespace {
 

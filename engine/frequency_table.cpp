@@ -1,9 +1,9 @@
 #include <array>
 #include <cstdint>
 
-#include "settings.h"
+#include "engine/settings.h"
 
-namespace engine {
+namespace openframe::engine {
 
 // Hertz per frequency index. The steps are uneven by design of the board's
 // oscillator (note 48 -> 49 is only 6 Hz); do not smooth them.
@@ -42,4 +42,4 @@ const std::array<std::int32_t, kFrequencyCount> frequency_table{
     43748, 44150, 44541, 44960, 45372, 45812, 46247, 46728,  // 248..255
 };
 
-}  // namespace engine
+}  // namespace openframe::engine

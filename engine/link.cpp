@@ -1,11 +1,11 @@
-#include "link.h"
+#include "engine/link.h"
 
-#include "protocol.h"
+#include "engine/protocol.h"
 
-namespace engine {
+namespace openframe::engine {
 
 void Link::send_data(int address, char letter, std::int32_t value) {
     send_string(set_frame(address, letter, value));
 }
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace openframe::engine {
 
 // A failure of the link; what() is the text shown to the operator.
 class LinkError : public std::runtime_error {
@@ -32,4 +32,4 @@ class Link {
     void send_data(int address, char letter, std::int32_t value);
 };
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace engine {
+namespace openframe::engine {
 
 struct Rgb {
     std::uint8_t r = 0;
@@ -48,4 +48,4 @@ class Shape {
     virtual void set_fill(Rgb colour) = 0;
 };
 
-}  // namespace engine
+}  // namespace openframe::engine

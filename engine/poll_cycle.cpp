@@ -1,6 +1,6 @@
-#include "poll_cycle.h"
+#include "engine/poll_cycle.h"
 
-namespace engine {
+namespace openframe::engine {
 
 namespace {
 
@@ -212,4 +212,4 @@ void PollCycle::show_status() {
     }
 }
 
-}  // namespace engine
+}  // namespace openframe::engine

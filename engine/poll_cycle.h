@@ -6,12 +6,12 @@
 #include <bitset>
 #include <cstdint>
 
-#include "link.h"
-#include "panel.h"
-#include "protocol.h"
-#include "settings.h"
+#include "engine/link.h"
+#include "engine/panel.h"
+#include "engine/protocol.h"
+#include "engine/settings.h"
 
-namespace engine {
+namespace openframe::engine {
 
 // The panel elements the cycle fills. All pointers must be set; the window
 // (or a test) owns the elements.
@@ -86,4 +86,4 @@ class PollCycle {
     std::bitset<kSettingCount> answered_;
 };
 
-}  // namespace engine
+}  // namespace openframe::engine

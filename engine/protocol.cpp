@@ -1,8 +1,8 @@
-#include "protocol.h"
+#include "engine/protocol.h"
 
 #include <cstdio>
 
-namespace engine {
+namespace openframe::engine {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::string escape(std::string_view bytes) {
     return out;
 }
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace openframe::engine {
 
 inline constexpr int kUnitAddress = 4;
 inline constexpr char kCr = '\r';
@@ -67,4 +67,4 @@ Measurements read_measurements(std::string_view bytes);
 // Control bytes made visible for logs and test output: "#04p060\r".
 std::string escape(std::string_view bytes);
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "engine/settings.h"
 
 #include <cstdio>
 
-namespace engine {
+namespace openframe::engine {
 
 std::string frequency_text(std::int32_t index) {
     char text[48];
@@ -69,4 +69,4 @@ Rgb poti_colour(int bar_position) {
     return bar_position >= 80 ? kRed : kPotiLowColour;
 }
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "panel.h"
+#include "engine/panel.h"
 
-namespace engine {
+namespace openframe::engine {
 
 // In the order the settings are walked everywhere: f, p, w, m, s, d, r.
 enum class Setting : std::uint8_t {
@@ -103,4 +103,4 @@ inline constexpr Rgb kTrackingBarColour{0, 0, 0};
 // Colour of the potentiometer bar at its (clamped) position.
 Rgb poti_colour(int bar_position);
 
-}  // namespace engine
+}  // namespace openframe::engine

@@ -4,9 +4,9 @@
 #include <string>
 #include <system_error>
 
-#include "serial_link.h"
+#include "link/serial_link.h"
 
-namespace serial {
+namespace openframe::link {
 
 #ifdef Q_OS_WIN
 
@@ -44,4 +44,4 @@ std::string device_path(const std::string& port_name) {
 
 #endif
 
-}  // namespace serial
+}  // namespace openframe::link

@@ -1,11 +1,11 @@
-#include "link_errors.h"
+#include "link/link_errors.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
-namespace serial::detail {
+namespace openframe::link::detail {
 namespace {
 
 // These texts are the ones the operator has always seen, error number included.
@@ -59,4 +59,4 @@ int io_errno(int captured) {
     return one_of(captured, {EIO, ENXIO, ENODEV, EBADF, EPIPE, EACCES, EPERM}) ? captured : EIO;
 }
 
-}  // namespace serial::detail
+}  // namespace openframe::link::detail

@@ -3,9 +3,9 @@
 
 #include <QSerialPort>
 
-#include "link.h"
+#include "engine/link.h"
 
-namespace serial::detail {
+namespace openframe::link::detail {
 
 engine::LinkError open_error(int error_number);
 engine::LinkError read_error(int error_number);
@@ -24,4 +24,4 @@ int open_errno(QSerialPort::SerialPortError error, int captured);
 // else is an end of the line, which Linux reports as EIO.
 int io_errno(int captured);
 
-}  // namespace serial::detail
+}  // namespace openframe::link::detail

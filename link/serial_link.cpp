@@ -1,4 +1,4 @@
-#include "serial_link.h"
+#include "link/serial_link.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,9 @@
 
 #include <QSocketNotifier>
 
-#include "link_errors.h"
+#include "link/link_errors.h"
 
-namespace serial {
+namespace openframe::link {
 namespace {
 
 using std::chrono::milliseconds;
@@ -247,4 +247,4 @@ void SerialLink::send_string(std::string_view text) {
     }
 }
 
-}  // namespace serial
+}  // namespace openframe::link

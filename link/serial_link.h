@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "link.h"
+#include "engine/link.h"
 
-namespace serial {
+namespace openframe::link {
 
 using namespace std::chrono_literals;
 
@@ -93,4 +93,4 @@ class SerialLink final : public QObject, public engine::Link {
     int last_errno_ = 0;
 };
 
-}  // namespace serial
+}  // namespace openframe::link

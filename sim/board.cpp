@@ -1,14 +1,14 @@
-#include "board.h"
+#include "sim/board.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-#include "protocol.h"
-#include "request.h"
-#include "resonance.h"
+#include "engine/protocol.h"
+#include "sim/request.h"
+#include "sim/resonance.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::int32_t Board::noise(std::int32_t spread) {
     return static_cast<std::int32_t>(rng_() % width) - spread;
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings.h"
+#include "engine/settings.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 // Replies are addressed to the panel, unit 02.
 inline constexpr int kPanelAddress = 2;
@@ -61,4 +61,4 @@ class Board {
 // The setting a letter names, if any.
 std::optional<engine::Setting> setting_for(char letter);
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -1,10 +1,10 @@
-#include "faults.h"
+#include "sim/faults.h"
 
 #include <array>
 #include <stdexcept>
 #include <utility>
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<Outgoing> FaultPlan::shape(std::string reply) {
     return out;
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

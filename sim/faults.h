@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace boardsim {
+namespace openframe::sim {
 
 enum class Fault {
     None,
@@ -52,4 +52,4 @@ class FaultPlan {
     int count_ = 0;
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -1,12 +1,12 @@
-#include "frame_log.h"
+#include "sim/frame_log.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "protocol.h"
-#include "pty_port.h"
+#include "engine/protocol.h"
+#include "sim/pty_port.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 FrameLog::FrameLog(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
     if (file_ == nullptr) {
@@ -24,4 +24,4 @@ void FrameLog::record(std::chrono::milliseconds since_start, std::string_view fr
     std::fflush(file_);
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace boardsim {
+namespace openframe::sim {
 
 class FrameLog {
   public:
@@ -25,4 +25,4 @@ class FrameLog {
     std::FILE* file_;
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

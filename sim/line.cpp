@@ -1,8 +1,8 @@
-#include "line.h"
+#include "sim/line.h"
 
 #include <algorithm>
 
-namespace boardsim {
+namespace openframe::sim {
 
 void Line::send(std::string bytes, TimePoint not_before) {
     if (!bytes.empty()) {
@@ -49,4 +49,4 @@ std::optional<Line::TimePoint> Line::next_due() const {
     return head_start() + static_cast<std::int64_t>(next) * byte_time_;
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace boardsim {
+namespace openframe::sim {
 
 // 10 bits per byte (start, 8 data, stop) at 19200 baud.
 inline constexpr std::chrono::nanoseconds kByteTime{1'000'000'000LL * 10 / 19200};
@@ -50,4 +50,4 @@ class Line {
     TimePoint free_at_{};    // end of the last finished burst
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

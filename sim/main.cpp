@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "frame_log.h"
-#include "options.h"
-#include "pty_port.h"
-#include "server.h"
+#include "sim/board.h"
+#include "sim/frame_log.h"
+#include "sim/options.h"
+#include "sim/pty_port.h"
+#include "sim/server.h"
 
 int main(int argc, char** argv) {
-    using namespace boardsim;
+    using namespace openframe::sim;
     const auto start = Line::Clock::now();
 
     Options options;

@@ -1,10 +1,10 @@
-#include "options.h"
+#include "sim/options.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -150,4 +150,4 @@ Faults:
 )";
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "faults.h"
+#include "sim/board.h"
+#include "sim/faults.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 // A command line the simulator cannot run with; what() says why.
 class UsageError : public std::runtime_error {
@@ -33,4 +33,4 @@ Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();
 
-}  // namespace boardsim
+}  // namespace openframe::sim

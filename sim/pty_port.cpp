@@ -1,4 +1,4 @@
-#include "pty_port.h"
+#include "sim/pty_port.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -104,4 +104,4 @@ DeviceLink::~DeviceLink() {
     }
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace boardsim {
+namespace openframe::sim {
 
 // A failure of the pty or of the files around it; what() is shown to the user.
 class PortError : public std::runtime_error {
@@ -50,4 +50,4 @@ class DeviceLink {
     std::string target_;
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

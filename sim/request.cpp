@@ -1,10 +1,10 @@
-#include "request.h"
+#include "sim/request.h"
 
 #include <array>
 
-#include "settings.h"
+#include "engine/settings.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::vector<std::string> FrameAssembler::feed(std::string_view bytes) {
     return frames;
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol.h"
+#include "engine/protocol.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 struct Request {
     enum class Kind { Query, VersionQuery, Set, Action };
@@ -37,4 +37,4 @@ class FrameAssembler {
     std::string pending_;
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -1,10 +1,10 @@
-#include "resonance.h"
+#include "sim/resonance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::int32_t potentiometer(std::chrono::milliseconds uptime) {
     return static_cast<std::int32_t>(rising * 100 / half);
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace boardsim {
+namespace openframe::sim {
 
 inline constexpr std::int32_t kResonanceHz = 28000;
 
@@ -30,4 +30,4 @@ Reading measure(const Drive& drive);
 // The potentiometer: a slow triangle over 0..100 and back.
 std::int32_t potentiometer(std::chrono::milliseconds uptime);
 
-}  // namespace boardsim
+}  // namespace openframe::sim

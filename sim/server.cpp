@@ -1,4 +1,4 @@
-#include "server.h"
+#include "sim/server.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace boardsim {
+namespace openframe::sim {
 
 namespace {
 
@@ -137,4 +137,4 @@ Line::TimePoint Server::wake_time(Line::TimePoint now) const {
     return wake;
 }
 
-}  // namespace boardsim
+}  // namespace openframe::sim

@@ -7,14 +7,14 @@
 #include <chrono>
 #include <optional>
 
-#include "board.h"
-#include "faults.h"
-#include "frame_log.h"
-#include "line.h"
-#include "pty_port.h"
-#include "request.h"
+#include "sim/board.h"
+#include "sim/faults.h"
+#include "sim/frame_log.h"
+#include "sim/line.h"
+#include "sim/pty_port.h"
+#include "sim/request.h"
 
-namespace boardsim {
+namespace openframe::sim {
 
 // SIGINT, SIGTERM and SIGHUP end the simulator cleanly. They stay blocked
 // except while the loop waits, so none can slip in between a check and the
@@ -59,4 +59,4 @@ class Server {
     Line::TimePoint next_unsolicited_;
 };
 
-}  // namespace boardsim
+}  // namespace openframe::sim

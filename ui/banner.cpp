@@ -1,4 +1,4 @@
-#include "banner.h"
+#include "ui/banner.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace ui {
+namespace openframe::ui {
 
 namespace {
 
@@ -75,4 +75,4 @@ QPixmap draw_banner() {
     return pixmap;
 }
 
-}  // namespace ui
+}  // namespace openframe::ui

@@ -2,9 +2,9 @@
 
 #include <QPixmap>
 
-namespace ui {
+namespace openframe::ui {
 
 // The 445 x 68 banner under the buttons, drawn by the program itself.
 QPixmap draw_banner();
 
-}  // namespace ui
+}  // namespace openframe::ui

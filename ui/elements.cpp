@@ -1,10 +1,10 @@
-#include "elements.h"
+#include "ui/elements.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
-namespace ui {
+namespace openframe::ui {
 
 namespace {
 
@@ -74,4 +74,4 @@ void BoxElement::set_text(const std::string& text) {
     e_->setCursorPosition(0);
 }
 
-}  // namespace ui
+}  // namespace openframe::ui

@@ -10,9 +10,9 @@
 
 #include <optional>
 
-#include "panel.h"
+#include "engine/panel.h"
 
-namespace ui {
+namespace openframe::ui {
 
 QColor to_qcolor(engine::Rgb c);
 
@@ -98,4 +98,4 @@ class ShapeElement final : public engine::Shape {
     TShape* s_;
 };
 
-}  // namespace ui
+}  // namespace openframe::ui

@@ -1,9 +1,9 @@
-#include "error_display.h"
+#include "ui/error_display.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace ui {
+namespace openframe::ui {
 
 void show_error_display(QWidget* parent, const std::string& text) {
     const QString title =
@@ -14,4 +14,4 @@ void show_error_display(QWidget* parent, const std::string& text) {
     box.exec();
 }
 
-}  // namespace ui
+}  // namespace openframe::ui

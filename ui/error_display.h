@@ -6,8 +6,8 @@
 
 class QWidget;
 
-namespace ui {
+namespace openframe::ui {
 
 void show_error_display(QWidget* parent, const std::string& text);
 
-}  // namespace ui
+}  // namespace openframe::ui

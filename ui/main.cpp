@@ -4,8 +4,8 @@
 
 #include <exception>
 
-#include "Main.h"
-#include "error_display.h"
+#include "ui/error_display.h"
+#include "ui/panel_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -23,14 +23,14 @@ int main(int argc, char* argv[]) {
         args.addOption(port);
         args.process(app);
 
-        ui::TMainForm MainForm;
+        openframe::ui::TMainForm MainForm;
         if (args.isSet(port)) {
             MainForm.CB->setCurrentText(args.value(port));
         }
         MainForm.show();
         QApplication::exec();
     } catch (const std::exception& error) {
-        ui::show_error_display(nullptr, error.what());
+        openframe::ui::show_error_display(nullptr, error.what());
     }
     return 0;
 }

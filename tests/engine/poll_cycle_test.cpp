@@ -1,9 +1,11 @@
-#include "poll_cycle.h"
+#include "engine/poll_cycle.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_link.h"
-#include "fake_panel.h"
+#include "tests/fakes/fake_link.h"
+#include "tests/fakes/fake_panel.h"
+
+using namespace openframe;
 
 namespace {
 

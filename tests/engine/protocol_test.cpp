@@ -1,8 +1,10 @@
-#include "protocol.h"
+#include "engine/protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace openframe;
 
 using namespace std::string_literals;
 

@@ -1,8 +1,10 @@
-#include "settings.h"
+#include "engine/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+using namespace openframe;
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "link.h"
-#include "protocol.h"
+#include "engine/link.h"
+#include "engine/protocol.h"
 
-namespace fakes {
+namespace openframe::fakes {
 
 struct SentFrame {
     int tick;
@@ -116,4 +116,4 @@ struct FakeBoard {
     }
 };
 
-}  // namespace fakes
+}  // namespace openframe::fakes

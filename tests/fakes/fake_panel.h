@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "poll_cycle.h"
+#include "engine/poll_cycle.h"
 
-namespace fakes {
+namespace openframe::fakes {
 
 class FakeSlider final : public engine::Slider {
   public:
@@ -115,4 +115,4 @@ struct FakePanel {
     }
 };
 
-}  // namespace fakes
+}  // namespace openframe::fakes

@@ -6,7 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "serial_link.h"
+#include "link/serial_link.h"
+
+using namespace openframe;
 
 namespace {
 
@@ -22,7 +24,7 @@ void PrintTo(const PathCase& path_case, std::ostream* out) {
 class LinkDevicePath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(LinkDevicePath, MapsThePortName) {
-    EXPECT_EQ(serial::device_path(GetParam().port_name), GetParam().path);
+    EXPECT_EQ(link::device_path(GetParam().port_name), GetParam().path);
 }
 
 #ifdef Q_OS_WIN

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pty_pair.h"
-#include "serial_link.h"
+#include "link/serial_link.h"
+#include "tests/link/pty_pair.h"
+
+using namespace openframe;
 
 namespace {
 
@@ -20,13 +22,13 @@ constexpr const char* kClosedWrite = "WriteFile function failed (win error code:
 constexpr const char* kHungUpRead = "ReadFile function failed (win error code: 5)";
 constexpr const char* kHungUpWrite = "WriteFile function failed (win error code: 5)";
 
-class RecordingSink : public serial::WriteFailureSink {
+class RecordingSink : public link::WriteFailureSink {
   public:
     void write_failed(const engine::LinkError& error) override { messages.push_back(error.what()); }
     std::vector<std::string> messages;
 };
 
-std::string read_failure(serial::SerialLink& link) {
+std::string read_failure(link::SerialLink& link) {
     char buffer[20];
     try {
         const auto got = link.read(buffer, sizeof buffer);
@@ -36,7 +38,7 @@ std::string read_failure(serial::SerialLink& link) {
     }
 }
 
-std::string write_failure(serial::SerialLink& link, std::string_view text) {
+std::string write_failure(link::SerialLink& link, std::string_view text) {
     try {
         const auto sent = link.write_string(text);
         return "write returned " + std::to_string(sent);
@@ -60,7 +62,7 @@ TEST(LinkOpenFailure, ThrowsTheSystemErrorAndStaysClosed) {
     };
     for (const auto& [port_name, message] : cases) {
         SCOPED_TRACE(port_name);
-        serial::SerialLink link;
+        link::SerialLink link;
         link.set_port_name(port_name);
         try {
             link.open();
@@ -75,7 +77,7 @@ TEST(LinkOpenFailure, ThrowsTheSystemErrorAndStaysClosed) {
 
 TEST(LinkClosedPort, ReadAndWriteThrowBeforeOpenAndAfterClose) {
     PtyPair pty;
-    serial::SerialLink link;
+    link::SerialLink link;
     link.set_port_name(pty.slave_path());
     for (const bool opened_before : {false, true}) {
         SCOPED_TRACE(opened_before ? "after close" : "never opened");
@@ -92,7 +94,7 @@ TEST(LinkClosedPort, ReadAndWriteThrowBeforeOpenAndAfterClose) {
 
 TEST(LinkClosedPort, SendStringReportsTheFirstFailureOnly) {
     RecordingSink sink;
-    serial::SerialLink link;
+    link::SerialLink link;
     link.set_write_failure_sink(&sink);
     link.send_string("%04f\r");
     link.send_data(4, 'p', 60);
@@ -101,7 +103,7 @@ TEST(LinkClosedPort, SendStringReportsTheFirstFailureOnly) {
 }
 
 TEST(LinkClosedPort, SendStringWithoutSinkReturns) {
-    serial::SerialLink link;
+    link::SerialLink link;
     EXPECT_NO_THROW(link.send_string("%04f\r"));
 }
 
@@ -122,7 +124,7 @@ class LinkHangUp : public testing::Test {
     }
 
     PtyPair pty_;
-    serial::SerialLink link_;
+    link::SerialLink link_;
     QSerialPort* port_ = nullptr;
     int port_errors_ = 0;
 };

@@ -9,16 +9,18 @@
 #include <string>
 #include <string_view>
 
-#include "protocol.h"
-#include "pty_pair.h"
-#include "serial_link.h"
+#include "engine/protocol.h"
+#include "link/serial_link.h"
+#include "tests/link/pty_pair.h"
+
+using namespace openframe;
 
 namespace {
 
 using engine::escape;
 using link_test::PtyPair;
 
-std::string read_once(serial::SerialLink& link, std::size_t count) {
+std::string read_once(link::SerialLink& link, std::size_t count) {
     std::string buffer(count, '\0');
     buffer.resize(link.read(buffer.data(), count));
     return buffer;
@@ -34,11 +36,11 @@ class LinkOnPty : public testing::Test {
     }
 
     PtyPair pty_;
-    serial::SerialLink link_;
+    link::SerialLink link_;
 };
 
 TEST(LinkPortName, StartsOnCom7Closed) {
-    serial::SerialLink link;
+    link::SerialLink link;
     EXPECT_EQ(link.port_name(), "COM7");
     EXPECT_FALSE(link.connected());
 }
@@ -61,7 +63,7 @@ TEST(LinkLineSettings, OpenSetsTheBoardsLineEveryTime) {
         ASSERT_EQ(::tcsetattr(fd, TCSANOW, &scribbled), 0);
         ::close(fd);
     }
-    serial::SerialLink link;
+    link::SerialLink link;
     link.set_port_name(pty.slave_path());
     link.open();
 
@@ -152,7 +154,7 @@ TEST_F(LinkOnPty, WriteThatCannotGoOutTimesOutAndIsDropped) {
 }
 
 TEST_F(LinkOnPty, SecondOpenOfTheSamePortIsRefused) {
-    serial::SerialLink second;
+    link::SerialLink second;
     second.set_port_name(pty_.slave_path());
     try {
         second.open();
@@ -191,7 +193,7 @@ TEST_F(LinkOnPty, AnotherNameReopensThereAndFreesTheOldPort) {
     link_.send_string("@04wr\r");
     EXPECT_EQ(escape(other.receive(6)), escape("@04wr\r"));
 
-    serial::SerialLink next;
+    link::SerialLink next;
     next.set_port_name(pty_.slave_path());
     EXPECT_NO_THROW(next.open());
 }
@@ -208,7 +210,7 @@ TEST_F(LinkOnPty, RenameToAMissingPortLeavesTheLinkClosed) {
 }
 
 TEST(LinkPortName, RenameWhileClosedOnlyStoresTheName) {
-    serial::SerialLink link;
+    link::SerialLink link;
     EXPECT_NO_THROW(link.set_port_name("ttyNoSuchBoard9"));
     EXPECT_EQ(link.port_name(), "ttyNoSuchBoard9");
     EXPECT_FALSE(link.connected());

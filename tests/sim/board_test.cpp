@@ -4,15 +4,17 @@
 
 #include <string>
 
-#include "board.h"
-#include "protocol.h"
-#include "request.h"
+#include "engine/protocol.h"
+#include "sim/board.h"
+#include "sim/request.h"
+
+using namespace openframe;
 
 namespace {
 
-using boardsim::Board;
-using boardsim::BoardConfig;
 using engine::Setting;
+using sim::Board;
+using sim::BoardConfig;
 using namespace std::chrono_literals;
 
 constexpr auto kUptime = 1000ms;
@@ -73,7 +75,7 @@ TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSliderRange) {
         EXPECT_FALSE(board.answer(set, kUptime).has_value()) << "set frames get no reply";
         const auto reply = board.answer(engine::query_frame(c.letter), kUptime);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(*reply, engine::set_frame(boardsim::kPanelAddress, c.letter, c.kept));
+        EXPECT_EQ(*reply, engine::set_frame(sim::kPanelAddress, c.letter, c.kept));
     }
 }
 

@@ -3,16 +3,18 @@
 
 #include <string>
 
-#include "faults.h"
-#include "line.h"
-#include "protocol.h"
-#include "request.h"
+#include "engine/protocol.h"
+#include "sim/faults.h"
+#include "sim/line.h"
+#include "sim/request.h"
+
+using namespace openframe;
 
 namespace {
 
-using boardsim::Fault;
-using boardsim::FaultPlan;
-using boardsim::Line;
+using sim::Fault;
+using sim::FaultPlan;
+using sim::Line;
 using namespace std::chrono_literals;
 
 constexpr auto kByte = 1ms;  // easier to follow than the real 0.52 ms
@@ -66,7 +68,7 @@ TEST(SimFaults, AffectEveryNthReplyOnly) {
         {Fault::Slow, 3, "#02p060\\r"},
     };
     for (const auto& c : table) {
-        SCOPED_TRACE(boardsim::fault_name(c.fault));
+        SCOPED_TRACE(sim::fault_name(c.fault));
         FaultPlan plan(c.fault, c.every);
         for (int n = 1; n <= 6; ++n) {
             const auto out = plan.shape("#02p060\r");
@@ -74,7 +76,7 @@ TEST(SimFaults, AffectEveryNthReplyOnly) {
             const bool affected = n % c.every == 0;
             EXPECT_EQ(engine::escape(out->bytes), affected ? c.third_reply : "#02p060\\r");
             const bool late = affected && c.fault == Fault::Slow;
-            EXPECT_EQ(out->delay, late ? boardsim::kSlowDelay : boardsim::kAnswerDelay);
+            EXPECT_EQ(out->delay, late ? sim::kSlowDelay : sim::kAnswerDelay);
         }
     }
 }
@@ -85,15 +87,15 @@ TEST(SimFaults, SilentSendsNothing) {
 }
 
 TEST(SimFrames, CutAtCrAcrossReadsAndOverlongRunsPassedOn) {
-    boardsim::FrameAssembler frames;
+    sim::FrameAssembler frames;
     EXPECT_TRUE(frames.feed("%04").empty());
     const auto two = frames.feed("f\r#04p060\r%0");
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0], "%04f\r");
     EXPECT_EQ(two[1], "#04p060\r");
-    const auto overlong = frames.feed(std::string(boardsim::FrameAssembler::kMaxFrame, 'x'));
+    const auto overlong = frames.feed(std::string(sim::FrameAssembler::kMaxFrame, 'x'));
     ASSERT_EQ(overlong.size(), 1u);
-    EXPECT_EQ(overlong[0].size(), boardsim::FrameAssembler::kMaxFrame);
+    EXPECT_EQ(overlong[0].size(), sim::FrameAssembler::kMaxFrame);
     EXPECT_EQ(overlong[0].substr(0, 3), "%0x");
 }
 

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "protocol.h"
-#include "resonance.h"
-#include "settings.h"
+#include "engine/protocol.h"
+#include "engine/settings.h"
+#include "sim/board.h"
+#include "sim/resonance.h"
+
+using namespace openframe;
 
 namespace {
 
-using boardsim::Board;
-using boardsim::BoardConfig;
+using sim::Board;
+using sim::BoardConfig;
 using namespace std::chrono_literals;
 
 engine::Measurements measure_at(Board& board, std::chrono::milliseconds uptime = 1000ms) {
@@ -29,7 +31,7 @@ std::int32_t resonance_index() {
     for (std::size_t i = 0; i < engine::kFrequencyCount; ++i) {
         const auto hz = engine::frequency_table[i];
         const auto best_hz = engine::frequency_table[static_cast<std::size_t>(best)];
-        if (std::abs(hz - boardsim::kResonanceHz) < std::abs(best_hz - boardsim::kResonanceHz)) {
+        if (std::abs(hz - sim::kResonanceHz) < std::abs(best_hz - sim::kResonanceHz)) {
             best = static_cast<std::int32_t>(i);
         }
     }
@@ -93,7 +95,7 @@ TEST(SimMeasurements, TrackingPullsTowardsResonanceWithinItsRange) {
         const auto offset = m.tracking - 30;
         EXPECT_LE(std::abs(offset), c.range);
         const auto hz = engine::frequency_table[static_cast<std::size_t>(c.index)];
-        if (hz < boardsim::kResonanceHz) {
+        if (hz < sim::kResonanceHz) {
             EXPECT_GE(offset, 0);
         } else {
             EXPECT_LE(offset, 0);

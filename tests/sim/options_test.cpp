@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "sim/options.h"
+
+using namespace openframe;
 
 namespace {
 
-using boardsim::parse_options;
-using boardsim::UsageError;
+using sim::parse_options;
+using sim::UsageError;
 
 TEST(SimOptions, ReadsEveryOption) {
     const auto o =
@@ -24,7 +26,7 @@ TEST(SimOptions, ReadsEveryOption) {
     EXPECT_EQ(o.board.firmware, "2.0");
     EXPECT_TRUE(o.board.short_measurements);
     EXPECT_EQ(o.board.seed, 42u);
-    EXPECT_EQ(o.fault, boardsim::Fault::Garble);
+    EXPECT_EQ(o.fault, sim::Fault::Garble);
     EXPECT_EQ(o.fault_every, 1);
     EXPECT_EQ(o.hangup_after, 1.5);
 }
@@ -44,7 +46,7 @@ TEST(SimOptions, RejectsWhatItCannotRunWith) {
 }
 
 TEST(SimOptions, HelpNamesEveryOption) {
-    const std::string help = boardsim::usage_text();
+    const std::string help = sim::usage_text();
     for (const char* option : {"--link", "--log", "--set", "--status", "--firmware", "--short",
                                "--seed", "--fault ", "--fault-every", "--hangup-after", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
-#include "sim_process.h"
-#include "slave_port.h"
+#include "engine/protocol.h"
+#include "tests/sim/slave_port.h"
+#include "tests/support/sim_process.h"
+
+using namespace openframe;
 
 namespace {
 
 using namespace std::chrono_literals;
 using simtest::SlavePort;
-using testsupport::LogLine;
-using testsupport::SimProcess;
+using test_support::LogLine;
+using test_support::SimProcess;
 
 // Generous: the machine may be busy.
 constexpr auto kPatience = 5s;
@@ -194,7 +196,7 @@ TEST(SimProgram, StopSignalsEndItCleanlyAndRemoveTheLink) {
 }
 
 TEST(SimProgram, RefusesBadArgumentsBeforeNamingADevice) {
-    EXPECT_THROW(SimProcess({"--fault", "loud"}), testsupport::SimProcessError);
+    EXPECT_THROW(SimProcess({"--fault", "loud"}), test_support::SimProcessError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "slave_port.h"
+#include "tests/sim/slave_port.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "sim_process.h"
+#include "tests/support/sim_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-namespace testsupport {
+namespace openframe::test_support {
 
 namespace {
 
@@ -234,4 +234,4 @@ void SimProcess::kill_and_reap() {
     }
 }
 
-}  // namespace testsupport
+}  // namespace openframe::test_support

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace openframe::test_support {
 
 // The simulator could not be started; what() says why.
 class SimProcessError : public std::runtime_error {
@@ -82,4 +82,4 @@ class SimProcess {
     std::filesystem::path log_path_;
 };
 
-}  // namespace testsupport
+}  // namespace openframe::test_support

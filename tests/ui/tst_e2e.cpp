@@ -4,12 +4,14 @@
 
 #include <memory>
 
-#include "Main.h"
-#include "box_watcher.h"
-#include "sim_process.h"
+#include "tests/support/sim_process.h"
+#include "tests/ui/box_watcher.h"
+#include "ui/panel_window.h"
 
-using testsupport::LogLine;
-using testsupport::SimProcess;
+using namespace openframe;
+
+using test_support::LogLine;
+using test_support::SimProcess;
 
 namespace {
 

@@ -3,9 +3,11 @@
 
 #include <memory>
 
-#include "Main.h"
-#include "box_watcher.h"
-#include "pty_pair.h"
+#include "tests/ui/box_watcher.h"
+#include "tests/ui/pty_pair.h"
+#include "ui/panel_window.h"
+
+using namespace openframe;
 
 using engine::Setting;
 

@@ -1,13 +1,13 @@
 // The window's handlers: each wires one control event to the engine or port.
-#include "Main.h"
+#include "ui/panel_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "error_display.h"
-#include "protocol.h"
+#include "engine/protocol.h"
+#include "ui/error_display.h"
 
-namespace ui {
+namespace openframe::ui {
 
 namespace {
 
@@ -121,4 +121,4 @@ void TMainForm::write_failed(const engine::LinkError&) {
     close();
 }
 
-}  // namespace ui
+}  // namespace openframe::ui

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "Main.h"
-#include "banner.h"
+#include "ui/banner.h"
+#include "ui/panel_window.h"
 
-namespace ui {
+namespace openframe::ui {
 
 namespace {
 
@@ -225,4 +225,4 @@ engine::PanelElements TMainForm::panel_elements() {
     return e;
 }
 
-}  // namespace ui
+}  // namespace openframe::ui

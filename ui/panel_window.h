@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "elements.h"
-#include "poll_cycle.h"
-#include "serial_link.h"
+#include "engine/poll_cycle.h"
+#include "link/serial_link.h"
+#include "ui/elements.h"
 
-namespace ui {
+namespace openframe::ui {
 
 using namespace std::chrono_literals;
 
@@ -26,7 +26,7 @@ constexpr auto kTickInterval = 50ms;
 inline constexpr const char* kWriteFailedText =
     "Could not write to COM port. Application will close!";
 
-class TMainForm final : public QWidget, private serial::WriteFailureSink {
+class TMainForm final : public QWidget, private link::WriteFailureSink {
     Q_OBJECT
   public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -50,7 +50,7 @@ class TMainForm final : public QWidget, private serial::WriteFailureSink {
     void Timer1Timer();
 
     const engine::PollCycle& engine() const { return engine_; }
-    serial::SerialLink& port() { return CP; }
+    link::SerialLink& port() { return CP; }
 
     // Setting rows.
     QLabel *Label2, *Label5, *Label8, *Label11, *Label14, *Label19, *Label24;
@@ -82,7 +82,7 @@ class TMainForm final : public QWidget, private serial::WriteFailureSink {
     void write_failed(const engine::LinkError& error) override;
     void show_error(const engine::LinkError& error);
 
-    serial::SerialLink CP;
+    link::SerialLink CP;
     std::vector<std::unique_ptr<engine::Slider>> slider_elements_;
     std::vector<std::unique_ptr<engine::ProgressBar>> bar_elements_;
     std::vector<std::unique_ptr<engine::TextElement>> text_elements_;
@@ -95,4 +95,4 @@ class TMainForm final : public QWidget, private serial::WriteFailureSink {
     bool ending_ = false;
 };
 
-}  // namespace ui
+}  // namespace openframe::ui
