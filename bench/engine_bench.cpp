@@ -10,30 +10,34 @@ using namespace openframe;
 namespace {
 
 // One monitoring pass (steps 14..20) per iteration, with a board that answers
-// every query and an operator who moves the power slider once per pass.
+// every query, an operator who moves the power slider once per pass, and the
+// panel's view kept up to date from the readings.
 void BM_MonitoringPass(benchmark::State& state) {
     fakes::FakeLink link;
-    fakes::FakePanel panel;
     fakes::FakeBoard board;
-    engine::PollCycle cycle{link, panel.elements()};
-    panel.wire(cycle);
+    engine::PollCycle cycle{link};
+    struct ViewOnly final : engine::Observer {
+        engine::PanelView view = engine::opening_view();
+        void on_reading(const engine::Reading& r) override { engine::show(view, r); }
+        void on_event(const engine::Event& e) override { engine::show(view, e); }
+    } panel;
+    cycle.subscribe(panel);
     link.board = [&board](const std::string& frame) { return board(frame); };
-    cycle.start();
     int tick = 0;
     while (cycle.poll_step() != engine::PollCycle::kFirstLoopStep || tick < 14) {
         link.begin_tick(tick++);
-        cycle.Timer1Timer();
+        cycle.tick();
     }
     int power = 0;
     for (auto _ : state) {
-        panel.slider(engine::Setting::Power).set_position(power);
+        cycle.move_setting(engine::Setting::Power, power);
         power = (power + 1) % 101;
         for (int step = 0; step < 7; ++step) {
             link.begin_tick(tick++);
-            cycle.Timer1Timer();
+            cycle.tick();
         }
         link.sent.clear();
-        benchmark::DoNotOptimize(panel.Ephase.text.data());
+        benchmark::DoNotOptimize(panel.view.meters.data());
     }
     state.counters["ticks"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 7,

@@ -1,214 +1,288 @@
 #include "engine/poll_cycle.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 namespace openframe::engine {
 
 namespace {
 
-// Which setting each first-pass step reads, and what it asks for next.
-struct SettingStep {
-    std::int8_t step;
-    Setting setting;
-    char next_query;
+enum class Read : std::uint8_t {
+    None,
+    Reply,    // read into the reply buffer, then look at it
+    Discard,  // read and throw away what came
 };
 
-constexpr std::array<SettingStep, 6> kSettingReads{{
-    {4, Setting::Freq, 's'},
-    {5, Setting::FastSweep, 'w'},
-    {6, Setting::PwmPeriod, 'm'},
-    {7, Setting::PwmRatio, 'p'},
-    {8, Setting::Power, 'd'},
-    {9, Setting::Sweep, 'r'},
-}};
-
-// The boxes are refreshed after the sliders in this order.
-constexpr std::array<Setting, kSettingCount> kBoxOrder{
-    Setting::Freq,     Setting::Power,     Setting::FastSweep, Setting::Sweep,
-    Setting::PwmRatio, Setting::PwmPeriod, Setting::TrackRange};
+enum class Then : std::uint8_t {
+    Nothing,
+    BeginFirstPass,
+    ApplySettings,  // the sliders go to the values read; hands over the first pass
+    BeginLoop,      // the write slot: every pending setting goes out
+    HandOverLoop,
+};
 
 }  // namespace
 
-PollCycle::PollCycle(Link& link, const PanelElements& panel) : link_(link), panel_(panel) {}
+// One row of the cycle, done left to right: read, learn from the reply, then,
+// send a query, read once more to throw away what has come meanwhile.
+struct PollCycle::Step {
+    Read read;
+    std::optional<Field> learns;
+    Then then;
+    std::string_view asks;  // the query letters; "SR" is the version query
+    bool discards_after;
+};
 
-void PollCycle::start() {
-    panel_.PB->set_colour(kRed);
-    panel_.PBP->set_colour(kPhaseBarColour);
-    panel_.PBacc->set_colour(kAcCurrentBarColour);
-    panel_.PBT->set_colour(kTrackingBarColour);
-    poll_step_ = 0;
-    show_waiting();
-}
+// clang-format off
+const std::array<PollCycle::Step, PollCycle::kLastStep + 1> PollCycle::kSteps{{
+    //  read          learns                     then                   asks   discards after
+    {Read::Discard, std::nullopt,           Then::BeginFirstPass, "SR", false},  //  0
+    {Read::None,    std::nullopt,           Then::Nothing,        "",   false},  //  1 the version
+    {Read::None,    std::nullopt,           Then::Nothing,        "",   false},  //  2 reply is slow
+    {Read::Reply,   Field::Version,         Then::Nothing,        "f",  false},  //  3
+    {Read::Reply,   Field::Frequency,       Then::Nothing,        "s",  false},  //  4
+    {Read::Reply,   Field::FastSweep,       Then::Nothing,        "w",  false},  //  5
+    {Read::Reply,   Field::PwmPeriod,       Then::Nothing,        "m",  false},  //  6
+    {Read::Reply,   Field::PwmRatio,        Then::Nothing,        "p",  false},  //  7
+    {Read::Reply,   Field::Power,           Then::Nothing,        "d",  false},  //  8
+    {Read::Reply,   Field::Sweep,           Then::Nothing,        "r",  false},  //  9
+    {Read::Reply,   Field::TrackRange,      Then::ApplySettings,  "",   false},  // 10
+    {Read::Discard, std::nullopt,           Then::Nothing,        "",   false},  // 11
+    {Read::Discard, std::nullopt,           Then::Nothing,        "",   false},  // 12
+    {Read::Discard, std::nullopt,           Then::Nothing,        "",   false},  // 13
+    {Read::None,    std::nullopt,           Then::BeginLoop,      "",   true},   // 14 write slot
+    {Read::None,    std::nullopt,           Then::Nothing,        "t",  true},   // 15
+    {Read::None,    std::nullopt,           Then::Nothing,        "",   false},  // 16 t is slow
+    {Read::Reply,   Field::Potentiometer,   Then::Nothing,        "",   false},  // 17
+    {Read::None,    std::nullopt,           Then::Nothing,        "?",  true},   // 18
+    {Read::Reply,   Field::Measurements,    Then::Nothing,        "b",  true},   // 19
+    {Read::Reply,   Field::Status,          Then::HandOverLoop,   "",   true},   // 20
+}};
+// clang-format on
 
-void PollCycle::restart() {
-    poll_step_ = 0;
-    show_waiting();
-}
-
-void PollCycle::show_waiting() {
-    for (TextElement* box : panel_.boxes) {
-        box->set_text(kWaitingText);
+PollCycle::PollCycle(Link& link) : link_(link) {
+    for (const Setting s : kAllSettings) {
+        positions_[index_of(s)] = info(s).start_position;
     }
 }
 
-void PollCycle::setting_changed(Setting s) {
-    const std::int32_t v = panel_.sliders[index_of(s)]->position();
-    store_.set_value(s, v);
-    store_.set_pending(s, true);
-    panel_.boxes[index_of(s)]->set_text(setting_text(s, v));
+void PollCycle::subscribe(Observer& observer) {
+    observers_.push_back(&observer);
 }
 
-void PollCycle::Timer1Timer() {
+void PollCycle::unsubscribe(Observer& observer) {
+    std::erase(observers_, &observer);
+}
+
+void PollCycle::tick() {
     buffer_.clear();
+    ++ticks_;
     if (!link_.connected()) {
+        if (was_connected_) {
+            was_connected_ = false;
+            publish({.kind = Event::Kind::Disconnected});
+        }
         return;
     }
-    panel_.Lcpb->set_visible(false);
-    perform_step();  // a failed read leaves here, before the step advances
+    if (!was_connected_) {
+        was_connected_ = true;
+        publish({.kind = Event::Kind::Connected});
+    }
+    try {
+        perform(kSteps[static_cast<std::size_t>(poll_step_)]);
+    } catch (const LinkError& error) {
+        // The step is not done: the next tick tries it again.
+        publish({.kind = Event::Kind::ReadFailed, .error = error.what()});
+        return;
+    }
     ++poll_step_;
     if (poll_step_ > kLastStep) {
         poll_step_ = kFirstLoopStep;
     }
 }
 
-std::size_t PollCycle::read() {
-    return link_.read(buffer_.data(), kReadCount);
-}
-
-void PollCycle::read_setting(Setting s, char next_query) {
-    read();
-    if (reply_matches(buffer_.view(), std::string_view(&info(s).letter, 1))) {
-        store_.set_value(s, read_field(buffer_.view(), 4));
-        answered_.set(index_of(s));
+void PollCycle::perform(const Step& step) {
+    if (step.read != Read::None) {
+        read_reply();
     }
-    if (next_query != '\0') {
-        link_.send_string(query_frame(next_query));
+    if (step.learns) {
+        learn(*step.learns);
     }
-}
-
-void PollCycle::perform_step() {
-    switch (poll_step_) {
-        case 0:
-            answered_.reset();
-            discard_read();
-            link_.send_string(version_query_frame());
-            return;
-        case 3:
-            read();
-            panel_.Esr->set_text(reply_matches(buffer_.view(), "SR") ? version_text(buffer_.view())
-                                                                     : kUnknownVersionText);
-            if (link_.connected()) {
-                link_.send_string(query_frame('f'));
-            }
-            return;
-        case 10:
-            read_setting(Setting::TrackRange, '\0');
+    switch (step.then) {
+        case Then::Nothing:
+            break;
+        case Then::BeginFirstPass:
+            reading_.pass = Reading::Pass::First;
+            reading_.recognised.reset();
+            break;
+        case Then::ApplySettings:
             apply_settings();
-            return;
-        case 11:
-        case 12:
-        case 13:
-            discard_read();
-            return;
-        case 14:
-            for (const Setting s : kAllSettings) {
-                if (store_.pending(s)) {
-                    link_.send_data(kUnitAddress, info(s).letter, store_.value(s));
-                    store_.set_pending(s, false);
-                }
-            }
-            discard_read();
-            return;
-        case 15:
-            link_.send_string(query_frame('t'));
-            discard_read();
-            return;
-        case 17:
-            read();
-            show_potentiometer();
-            return;
-        case 18:
-            link_.send_string(query_frame('?'));
-            discard_read();
-            return;
-        case 19:
-            read();
-            show_measurements();
-            link_.send_string(query_frame('b'));
-            discard_read();
-            return;
-        case 20:
-            read();
-            show_status();
-            discard_read();
-            return;
-        default:
+            publish_reading();
+            break;
+        case Then::BeginLoop:
+            reading_.pass = Reading::Pass::Loop;
+            reading_.recognised.reset();
+            write_pending();
+            break;
+        case Then::HandOverLoop:
+            publish_reading();
             break;
     }
-    for (const SettingStep& step : kSettingReads) {
-        if (step.step == poll_step_) {
-            read_setting(step.setting, step.next_query);
-            return;
+    if (step.asks == "SR") {
+        send(version_query_frame());
+    } else if (!step.asks.empty()) {
+        send(query_frame(step.asks.front()));
+    }
+    if (step.discards_after) {
+        read_reply();
+    }
+}
+
+void PollCycle::read_reply() {
+    link_.read(std::span<char>(buffer_.data(), kReadCount));
+}
+
+void PollCycle::learn(Field field) {
+    const std::string_view reply = buffer_.view();
+    switch (field) {
+        case Field::Version:
+            if (!reply_matches(reply, "SR")) {
+                return;
+            }
+            reading_.version = version_text(reply);
+            break;
+        case Field::Potentiometer:
+            if (!reply_matches(reply, "t")) {
+                return;
+            }
+            reading_.potentiometer = read_field(reply, 4);
+            break;
+        case Field::Measurements:
+            if (!reply_matches(reply, "?")) {
+                return;
+            }
+            reading_.measurements = read_measurements(reply);
+            break;
+        case Field::Status:
+            if (!reply_matches(reply, "b")) {
+                return;
+            }
+            reading_.status = status_code(reply);
+            break;
+        default: {
+            const auto s = static_cast<Setting>(static_cast<std::size_t>(field) - 1);
+            if (!reply_matches(reply, std::string_view(&info(s).letter, 1))) {
+                return;
+            }
+            const std::int32_t value = read_field(reply, 4);
+            reading_.settings[index_of(s)] = value;
+            store_.set_value(s, value);
+            break;
         }
     }
-    // Steps 1, 2 and 16 wait for a slow reply: nothing to do.
+    reading_.mark(field);
 }
 
 void PollCycle::apply_settings() {
-    // Moving a slider runs its change handler, which stores the clamped
-    // position and marks the setting pending, so the board gets back what the
-    // slider can show.
+    // Only settings the board answered go onto the sliders: a missed reply
+    // never invents a value. A slider that has to move holds its clamped
+    // position and marks it pending, so the board gets back what the slider
+    // can show; a slider already there leaves the value as read.
     for (const Setting s : kAllSettings) {
-        if (answered_.test(index_of(s))) {
-            panel_.sliders[index_of(s)]->set_position(store_.value(s));
+        if (!reading_.has(s)) {
+            continue;
+        }
+        const SettingInfo& row = info(s);
+        const std::int32_t clamped = std::clamp(store_.value(s), row.minimum, row.maximum);
+        if (clamped != positions_[index_of(s)]) {
+            positions_[index_of(s)] = clamped;
+            store_.set_value(s, clamped);
+            store_.set_pending(s, true);
         }
     }
-    for (const Setting s : kBoxOrder) {
-        if (answered_.test(index_of(s))) {
-            panel_.boxes[index_of(s)]->set_text(setting_text(s, store_.value(s)));
+}
+
+void PollCycle::write_pending() {
+    for (const Setting s : kAllSettings) {
+        if (!store_.pending(s)) {
+            continue;
+        }
+        const char letter = info(s).letter;
+        const std::int32_t value = store_.value(s);
+        store_.set_pending(s, false);
+        const std::string frame = set_frame(kUnitAddress, letter, value);
+        if (send(frame)) {
+            publish({.kind = Event::Kind::SettingWritten,
+                     .letter = letter,
+                     .value = value,
+                     .frame = frame});
         }
     }
 }
 
-void PollCycle::show_potentiometer() {
-    if (!reply_matches(buffer_.view(), "t")) {
-        return;
-    }
-    const std::int32_t v = read_field(buffer_.view(), 4);
-    panel_.PB->set_position(v);
-    panel_.PB->set_colour(poti_colour(panel_.PB->position()));
-    panel_.Epoti->set_text(plain_text(v));
+void PollCycle::restart() {
+    poll_step_ = 0;
+    publish({.kind = Event::Kind::ReadStarted});
 }
 
-void PollCycle::show_measurements() {
-    if (!reply_matches(buffer_.view(), "?")) {
+void PollCycle::move_setting(Setting s, std::int32_t position) {
+    const SettingInfo& row = info(s);
+    const std::int32_t clamped = std::clamp(position, row.minimum, row.maximum);
+    if (clamped == positions_[index_of(s)]) {
         return;
     }
-    const Measurements m = read_measurements(buffer_.view());
-    panel_.PBP->set_position(m.phase);
-    panel_.Ephase->set_text(plain_text(m.phase));
-    panel_.PBC->set_position(m.current);
-    panel_.Ecurent->set_text(plain_text(m.current));
-    panel_.PBT->set_position(m.tracking);
-    panel_.Etracking->set_text(tracking_text(m.tracking));
-    if (m.form == MeasureForm::Neither) {
-        return;
-    }
-    const bool long_form = m.form == MeasureForm::Long;
-    if (long_form) {
-        panel_.PBacc->set_position(m.ac_current);
-        panel_.Eacc->set_text(plain_text(m.ac_current));
-    }
-    panel_.PBacc->set_visible(long_form);
-    panel_.Eacc->set_visible(long_form);
-    panel_.Lacc->set_visible(long_form);
+    positions_[index_of(s)] = clamped;
+    store_.set_value(s, clamped);
+    store_.set_pending(s, true);
+    publish({.kind = Event::Kind::SettingChanged, .letter = row.letter, .value = clamped});
 }
 
-void PollCycle::show_status() {
-    if (!reply_matches(buffer_.view(), "b")) {
-        return;
+void PollCycle::send_action(Action action) {
+    const std::string frame = action_frame(action);
+    if (send(frame)) {
+        publish({.kind = Event::Kind::ActionSent, .action = action, .frame = frame});
     }
-    if (const auto view = status_view(status_code(buffer_.view()))) {
-        panel_.Ls->set_text(view->text);
-        panel_.Sh->set_fill(view->fill);
+}
+
+void PollCycle::drop_link() {
+    link_.close();
+    if (was_connected_) {
+        was_connected_ = false;
+        publish({.kind = Event::Kind::Disconnected});
+    }
+}
+
+bool PollCycle::send(const std::string& frame) {
+    // After one failed write the program is ending: nothing more goes out,
+    // and the failure is told once.
+    if (write_failed_) {
+        return false;
+    }
+    try {
+        link_.write(frame);
+    } catch (const LinkError& error) {
+        write_failed_ = true;
+        publish({.kind = Event::Kind::WriteFailed, .frame = frame, .error = error.what()});
+        return false;
+    }
+    return true;
+}
+
+void PollCycle::publish(Event event) {
+    event.tick = ticks_;
+    for (Observer* observer : observers_) {
+        observer->on_event(event);
+    }
+}
+
+void PollCycle::publish_reading() {
+    reading_.tick = ticks_;
+    for (const Setting s : kAllSettings) {
+        reading_.held[index_of(s)] = store_.value(s);
+    }
+    for (Observer* observer : observers_) {
+        observer->on_reading(reading_);
     }
 }
 

@@ -1,89 +1,79 @@
-// The timer-driven cycle that queries the board, applies its answers and
-// writes the settings the operator changed.
+// The timer-driven cycle that queries the board, learns its answers and
+// writes the settings the operator changed. Every frame the panel sends goes
+// through it.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/link.h"
-#include "engine/panel.h"
 #include "engine/protocol.h"
+#include "engine/reading.h"
 #include "engine/settings.h"
 
 namespace openframe::engine {
-
-// The panel elements the cycle fills. All pointers must be set; the window
-// (or a test) owns the elements.
-struct PanelElements {
-    std::array<Slider*, kSettingCount> sliders{};     // TBfreq .. TBtrr, in setting order
-    std::array<TextElement*, kSettingCount> boxes{};  // Efreq .. Etrr, in setting order
-    ProgressBar* PBP = nullptr;
-    ProgressBar* PBC = nullptr;
-    ProgressBar* PBT = nullptr;
-    ProgressBar* PB = nullptr;
-    ProgressBar* PBacc = nullptr;
-    TextElement* Ephase = nullptr;
-    TextElement* Ecurent = nullptr;
-    TextElement* Etracking = nullptr;
-    TextElement* Epoti = nullptr;
-    TextElement* Eacc = nullptr;
-    TextElement* Lacc = nullptr;
-    TextElement* Esr = nullptr;
-    TextElement* Ls = nullptr;
-    TextElement* Lcpb = nullptr;
-    Shape* Sh = nullptr;
-};
 
 class PollCycle {
   public:
     static constexpr std::int8_t kFirstLoopStep = 14;
     static constexpr std::int8_t kLastStep = 20;
 
-    PollCycle(Link& link, const PanelElements& panel);
+    explicit PollCycle(Link& link);
 
-    // Window creation: bar colours, step 0, "waiting......." in the setting boxes.
-    void start();
+    void subscribe(Observer& observer);
+    void unsubscribe(Observer& observer);
 
-    // One tick. A read that fails throws LinkError and leaves poll_step as it
-    // was, so the next tick tries the same step again.
-    void Timer1Timer();
+    // One step of the cycle, every 50 ms. Does nothing while the link is
+    // closed. A failed read ends the tick at once with a ReadFailed event and
+    // leaves the step where it was, so the next tick tries it again.
+    void tick();
 
-    // The Read button: start a new first pass on the next connected tick.
+    // Operator actions.
+    // Read: a new first pass starts at the next connected tick.
     void restart();
-
-    // Slider change handlers: store the position, mark pending, refresh the box.
-    void setting_changed(Setting s);
-    void TBfreqChange() { setting_changed(Setting::Freq); }
-    void TBpowerChange() { setting_changed(Setting::Power); }
-    void TBpwmpChange() { setting_changed(Setting::PwmPeriod); }
-    void TBpwmrChange() { setting_changed(Setting::PwmRatio); }
-    void TBsweepChange() { setting_changed(Setting::FastSweep); }
-    void TdsChange() { setting_changed(Setting::Sweep); }
-    void TBtrrChange() { setting_changed(Setting::TrackRange); }
+    // A slider moved: the value is clamped into the setting's range and, if it
+    // differs from where the setting stands, held and marked pending for the
+    // next write slot.
+    void move_setting(Setting s, std::int32_t position);
+    // Start, Stop or Write, sent at once.
+    void send_action(Action action);
+    // The port failed and is given up; Connect opens it again.
+    void drop_link();
 
     std::int8_t poll_step() const { return poll_step_; }
     const SettingStore& store() const { return store_; }
+    std::int32_t position(Setting s) const { return positions_[index_of(s)]; }
+    // True once a frame could not be written: the program is ending and
+    // nothing more goes out.
+    bool write_failed() const { return write_failed_; }
 
   private:
-    void perform_step();
-    std::size_t read();
-    void discard_read() { read(); }
-    void read_setting(Setting s, char next_query);
+    struct Step;
+    static const std::array<Step, kLastStep + 1> kSteps;
+
+    void perform(const Step& step);
+    void read_reply();
     void apply_settings();
-    void show_waiting();
-    void show_potentiometer();
-    void show_measurements();
-    void show_status();
+    void write_pending();
+    void learn(Field field);
+    // False when the frame did not go out.
+    bool send(const std::string& frame);
+    void publish(Event event);
+    void publish_reading();
 
     Link& link_;
-    PanelElements panel_;
+    std::vector<Observer*> observers_;
     SettingStore store_;
+    // Where each setting's slider stands; the cycle moves it at step 10.
+    std::array<std::int32_t, kSettingCount> positions_{};
     ReplyBuffer buffer_;
+    Reading reading_;
     std::int8_t poll_step_ = 0;
-    // Settings whose reply was recognised in the current first pass; only
-    // those are put on the sliders, so a missed reply never invents a value.
-    std::bitset<kSettingCount> answered_;
+    std::uint64_t ticks_ = 0;
+    bool was_connected_ = false;
+    bool write_failed_ = false;
 };
 
 }  // namespace openframe::engine

@@ -47,8 +47,6 @@ std::string tracking_text(std::int32_t v) {
 }
 
 std::optional<StatusView> status_view(char code) {
-    constexpr Rgb kGreen{0, 128, 0};
-    constexpr Rgb kYellow{255, 255, 0};
     switch (code) {
         case '0':
             return StatusView{"Status - OFF", kRed};
@@ -63,10 +61,6 @@ std::optional<StatusView> status_view(char code) {
         default:
             return std::nullopt;
     }
-}
-
-Rgb poti_colour(int bar_position) {
-    return bar_position >= 80 ? kRed : kPotiLowColour;
 }
 
 }  // namespace openframe::engine

@@ -7,9 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "engine/panel.h"
-
 namespace openframe::engine {
+
+// Red, green and blue, 0..255 each.
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kGreen{0, 128, 0};
+inline constexpr Rgb kYellow{255, 255, 0};
 
 // In the order the settings are walked everywhere: f, p, w, m, s, d, r.
 enum class Setting : std::uint8_t {
@@ -53,6 +63,16 @@ constexpr const SettingInfo& info(Setting s) {
     return kSettings[index_of(s)];
 }
 
+// The setting a letter names on the wire, if any.
+constexpr std::optional<Setting> setting_of(char letter) {
+    for (const Setting s : kAllSettings) {
+        if (info(s).letter == letter) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
 // Value and pending mark of each setting. Values start at 0, not at the
 // sliders' start positions; pending means "still to be written to the board".
 class SettingStore {
@@ -93,14 +113,5 @@ struct StatusView {
 
 // Codes '0'..'4'; anything else leaves the status display as it is.
 std::optional<StatusView> status_view(char code);
-
-inline constexpr Rgb kRed{255, 0, 0};
-inline constexpr Rgb kPotiLowColour{0, 128, 64};
-inline constexpr Rgb kPhaseBarColour{255, 128, 128};
-inline constexpr Rgb kAcCurrentBarColour{0, 128, 0};
-inline constexpr Rgb kTrackingBarColour{0, 0, 0};
-
-// Colour of the potentiometer bar at its (clamped) position.
-Rgb poti_colour(int bar_position);
 
 }  // namespace openframe::engine

@@ -9,15 +9,18 @@ using namespace openframe;
 
 namespace {
 
+using engine::Event;
+using engine::Field;
+using engine::Meter;
+using engine::Reading;
 using engine::Setting;
 using fakes::SentFrame;
 
 class PollCycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        panel.wire(cycle);
+        cycle.subscribe(panel);
         link.board = [this](const std::string& frame) { return board(frame); };
-        cycle.start();
     }
 
     // Runs one tick; while connected from the start, tick n performs step n
@@ -25,21 +28,12 @@ class PollCycleTest : public ::testing::Test {
     void tick() {
         link.begin_tick(tick_no);
         ++tick_no;
-        cycle.Timer1Timer();
+        cycle.tick();
     }
     void run_until(int last_tick) {
         while (tick_no <= last_tick) {
             tick();
         }
-    }
-    std::vector<SentFrame> sent_between(int first, int last) const {
-        std::vector<SentFrame> out;
-        for (const auto& f : link.sent) {
-            if (f.tick >= first && f.tick <= last) {
-                out.push_back(f);
-            }
-        }
-        return out;
     }
     std::vector<std::string> set_frames() const {
         std::vector<std::string> out;
@@ -54,36 +48,47 @@ class PollCycleTest : public ::testing::Test {
     fakes::FakeLink link;
     fakes::FakePanel panel;
     fakes::FakeBoard board;
-    engine::PollCycle cycle{link, panel.elements()};
+    engine::PollCycle cycle{link};
     int tick_no = 0;
 };
 
-TEST_F(PollCycleTest, StartShowsWaitingAndColoursTheBars) {
-    for (const auto& box : panel.boxes) {
-        EXPECT_EQ(box.text, "waiting.......");
+TEST_F(PollCycleTest, OpensWaitingWithTheBarsColoured) {
+    for (const Setting s : engine::kAllSettings) {
+        EXPECT_EQ(panel.box(s), "waiting.......");
+        EXPECT_EQ(panel.slider(s), engine::info(s).start_position);
     }
-    EXPECT_EQ(panel.PB.colour, engine::kRed);
-    EXPECT_EQ(panel.PBP.colour, (engine::Rgb{255, 128, 128}));
-    EXPECT_EQ(panel.PBacc.colour, (engine::Rgb{0, 128, 0}));
-    EXPECT_EQ(panel.PBT.colour, (engine::Rgb{0, 0, 0}));
-    EXPECT_EQ(panel.PBC.colour, (engine::Rgb{1, 2, 3}));  // keeps the system colour
+    EXPECT_EQ(engine::info(Meter::Potentiometer).colour, engine::kRed);
+    EXPECT_EQ(engine::info(Meter::Phase).colour, (engine::Rgb{255, 128, 128}));
+    EXPECT_EQ(engine::info(Meter::AcCurrent).colour, (engine::Rgb{0, 128, 0}));
+    EXPECT_EQ(engine::info(Meter::Tracking).colour, (engine::Rgb{0, 0, 0}));
+    EXPECT_FALSE(engine::info(Meter::Current).colour.has_value());  // the system's colour
+    EXPECT_EQ(panel.meter(Meter::Phase).text, "Ephase");
+    EXPECT_EQ(panel.view.version, "Esr");
+    EXPECT_EQ(panel.view.status, "Status - unknown");
+    EXPECT_TRUE(panel.view.port_busy_shown);
     EXPECT_EQ(cycle.poll_step(), 0);
 }
 
 TEST_F(PollCycleTest, FirstPassTickByTick) {
     run_until(2);
     EXPECT_EQ(link.sent, (std::vector<SentFrame>{{0, "%@04SR\r"}}));
-    EXPECT_FALSE(panel.Lcpb.visible);
+    EXPECT_FALSE(panel.view.port_busy_shown);
+    ASSERT_EQ(panel.events_of(Event::Kind::Connected).size(), 1u);
 
-    tick();  // 3: the version reply has waited three ticks
-    EXPECT_EQ(panel.Esr.text, "SR1.2");
     run_until(9);
     EXPECT_EQ(cycle.store().value(Setting::Freq), 128);
     EXPECT_EQ(cycle.store().value(Setting::Sweep), 3);
-    EXPECT_EQ(panel.slider(Setting::Freq).position(), 255);  // not moved before step 10
-    EXPECT_EQ(panel.box(Setting::Freq).text, "waiting.......");
+    EXPECT_TRUE(panel.readings.empty());  // nothing is handed over before step 10
+    EXPECT_EQ(panel.slider(Setting::Freq), 255);
+    EXPECT_EQ(panel.box(Setting::Freq), "waiting.......");
 
     tick();  // 10: every answered setting goes onto its slider and box
+    ASSERT_EQ(panel.readings.size(), 1u);
+    const Reading& first = panel.readings[0];
+    EXPECT_EQ(first.pass, Reading::Pass::First);
+    EXPECT_TRUE(first.has(Field::Version));
+    EXPECT_EQ(first.version, "SR1.2");
+    EXPECT_EQ(panel.view.version, "SR1.2");
     const struct {
         Setting s;
         int position;
@@ -97,38 +102,54 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(engine::info(e.s).letter);
-        EXPECT_EQ(panel.slider(e.s).position(), e.position);
-        EXPECT_EQ(panel.box(e.s).text, e.text);
+        EXPECT_TRUE(first.has(e.s));
+        EXPECT_EQ(first.settings[engine::index_of(e.s)], e.position);
+        EXPECT_EQ(panel.slider(e.s), e.position);
+        EXPECT_EQ(cycle.position(e.s), e.position);
+        EXPECT_EQ(panel.box(e.s), e.text);
         EXPECT_EQ(cycle.store().pending(e.s), e.pending);
     }
 
     run_until(20);
-    EXPECT_EQ(sent_between(3, 20), (std::vector<SentFrame>{
-                                       {3, "%04f\r"},
-                                       {4, "%04s\r"},
-                                       {5, "%04w\r"},
-                                       {6, "%04m\r"},
-                                       {7, "%04p\r"},
-                                       {8, "%04d\r"},
-                                       {9, "%04r\r"},
-                                       {14, "#04f128\r"},
-                                       {14, "#04p060\r"},
-                                       {14, "#04w050\r"},
-                                       {14, "#04m040\r"},
-                                       {14, "#04d003\r"},
-                                       {14, "#04r010\r"},
-                                       {15, "%04t\r"},
-                                       {18, "%04?\r"},
-                                       {19, "%04b\r"},
-                                   }));
-    EXPECT_EQ(panel.Epoti.text, "42");
-    EXPECT_EQ(panel.Ephase.text, "123");
-    EXPECT_EQ(panel.Ls.text, "Status - ON");
-    EXPECT_EQ(panel.Sh.fill, (engine::Rgb{0, 128, 0}));
+    EXPECT_EQ(link.sent_between(3, 20), (std::vector<SentFrame>{
+                                            {3, "%04f\r"},
+                                            {4, "%04s\r"},
+                                            {5, "%04w\r"},
+                                            {6, "%04m\r"},
+                                            {7, "%04p\r"},
+                                            {8, "%04d\r"},
+                                            {9, "%04r\r"},
+                                            {14, "#04f128\r"},
+                                            {14, "#04p060\r"},
+                                            {14, "#04w050\r"},
+                                            {14, "#04m040\r"},
+                                            {14, "#04d003\r"},
+                                            {14, "#04r010\r"},
+                                            {15, "%04t\r"},
+                                            {18, "%04?\r"},
+                                            {19, "%04b\r"},
+                                        }));
+    const auto written = panel.events_of(Event::Kind::SettingWritten);
+    ASSERT_EQ(written.size(), 6u);
+    EXPECT_EQ(written[1].letter, 'p');
+    EXPECT_EQ(written[1].value, 60);
+    EXPECT_EQ(written[1].frame, "#04p060\r");
+
+    ASSERT_EQ(panel.readings.size(), 2u);
+    const Reading& loop = panel.readings[1];
+    EXPECT_EQ(loop.pass, Reading::Pass::Loop);
+    EXPECT_EQ(loop.potentiometer, 42);
+    EXPECT_EQ(loop.measurements.phase, 123);
+    EXPECT_EQ(loop.measurements.form, engine::MeasureForm::Long);
+    EXPECT_EQ(loop.status, '1');
+    EXPECT_EQ(panel.meter(Meter::Potentiometer).text, "42");
+    EXPECT_EQ(panel.meter(Meter::Phase).text, "123");
+    EXPECT_EQ(panel.view.status, "Status - ON");
+    EXPECT_EQ(panel.view.status_fill, (engine::Rgb{0, 128, 0}));
     EXPECT_EQ(cycle.poll_step(), 14);
 }
 
-TEST_F(PollCycleTest, MonitoringLoopRepeatsEverySevenTicks) {
+TEST_F(PollCycleTest, MonitoringLoopRepeatsEverySevenTicksWithOneReadingEach) {
     run_until(20);
     const std::size_t before = link.sent.size();
     run_until(41);
@@ -141,6 +162,11 @@ TEST_F(PollCycleTest, MonitoringLoopRepeatsEverySevenTicks) {
     EXPECT_EQ(
         std::vector<SentFrame>(link.sent.begin() + static_cast<long>(before), link.sent.end()),
         expected);
+    ASSERT_EQ(panel.readings.size(), 5u);  // the first pass, then one per loop
+    for (std::size_t i = 1; i < panel.readings.size(); ++i) {
+        EXPECT_EQ(panel.readings[i].pass, Reading::Pass::Loop);
+        EXPECT_EQ(panel.readings[i].recognised.count(), 3u);
+    }
 }
 
 TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
@@ -148,7 +174,7 @@ TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
     run_until(4);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(link.reads, 0);
-    EXPECT_TRUE(panel.Lcpb.visible);
+    EXPECT_TRUE(panel.view.port_busy_shown);
     EXPECT_EQ(cycle.poll_step(), 0);
 
     link.is_connected = true;
@@ -156,70 +182,123 @@ TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
     link.is_connected = false;
     run_until(20);
     EXPECT_EQ(cycle.poll_step(), 5);
+    EXPECT_TRUE(panel.view.port_busy_shown);
     link.is_connected = true;
     tick();
     EXPECT_EQ(link.sent.back(), (SentFrame{21, "%04w\r"}));
+    EXPECT_EQ(panel.events_of(Event::Kind::Connected).size(), 2u);
+    EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
 }
 
 TEST_F(PollCycleTest, WriteSlotSendsOneFramePerSettingInStoreOrder) {
     run_until(21);  // the write slot at 21 finds nothing pending
-    panel.slider(Setting::TrackRange).set_position(5);
-    panel.slider(Setting::Power).set_position(70);
-    panel.slider(Setting::Power).set_position(75);
-    panel.slider(Setting::Freq).set_position(10);
-    EXPECT_EQ(panel.box(Setting::Power).text, "75 %");
-    EXPECT_EQ(panel.box(Setting::Freq).text, "19.281 kHz");
+    cycle.move_setting(Setting::TrackRange, 5);
+    cycle.move_setting(Setting::Power, 70);
+    cycle.move_setting(Setting::Power, 75);
+    cycle.move_setting(Setting::Freq, 10);
+    cycle.move_setting(Setting::PwmPeriod, 50);  // where it stands: nothing
+    EXPECT_EQ(panel.box(Setting::Power), "75 %");
+    EXPECT_EQ(panel.box(Setting::Freq), "19.281 kHz");
+    EXPECT_EQ(panel.events_of(Event::Kind::SettingChanged).size(), 4u);
     EXPECT_TRUE(cycle.store().pending(Setting::Power));
     run_until(35);
-    EXPECT_EQ(sent_between(22, 35), (std::vector<SentFrame>{{22, "%04t\r"},
-                                                            {25, "%04?\r"},
-                                                            {26, "%04b\r"},
-                                                            {28, "#04f010\r"},
-                                                            {28, "#04p075\r"},
-                                                            {28, "#04r005\r"},
-                                                            {29, "%04t\r"},
-                                                            {32, "%04?\r"},
-                                                            {33, "%04b\r"}}));
+    EXPECT_EQ(link.sent_between(22, 35), (std::vector<SentFrame>{{22, "%04t\r"},
+                                                                 {25, "%04?\r"},
+                                                                 {26, "%04b\r"},
+                                                                 {28, "#04f010\r"},
+                                                                 {28, "#04p075\r"},
+                                                                 {28, "#04r005\r"},
+                                                                 {29, "%04t\r"},
+                                                                 {32, "%04?\r"},
+                                                                 {33, "%04b\r"}}));
     EXPECT_FALSE(cycle.store().pending(Setting::Power));
+}
+
+TEST_F(PollCycleTest, MovesAreClampedIntoTheSlidersRange) {
+    cycle.move_setting(Setting::PwmPeriod, 0);
+    cycle.move_setting(Setting::Sweep, 9);
+    EXPECT_EQ(cycle.store().value(Setting::PwmPeriod), 1);
+    EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
+    EXPECT_EQ(cycle.store().value(Setting::Sweep), 7);
+    EXPECT_EQ(panel.slider(Setting::Sweep), 7);
 }
 
 TEST_F(PollCycleTest, ReadRestartsTheFirstPassAndKeepsPendingMarks) {
     run_until(16);
-    panel.slider(Setting::Power).set_position(61);
-    panel.slider(Setting::Power).set_position(60);     // what the board holds: not moved at step 10
-    panel.slider(Setting::PwmRatio).set_position(90);  // the board's 40 replaces it
+    cycle.move_setting(Setting::Power, 61);
+    cycle.move_setting(Setting::Power, 60);     // what the board holds: not moved at step 10
+    cycle.move_setting(Setting::PwmRatio, 90);  // the board's 40 replaces it
     cycle.restart();
     EXPECT_EQ(cycle.poll_step(), 0);
-    EXPECT_EQ(panel.box(Setting::Power).text, "waiting.......");
+    EXPECT_EQ(panel.box(Setting::Power), "waiting.......");
+    EXPECT_EQ(panel.events.back().kind, Event::Kind::ReadStarted);
     EXPECT_TRUE(cycle.store().pending(Setting::Power));
 
     const int pass = tick_no;
     tick();
     EXPECT_EQ(link.sent.back(), (SentFrame{pass, "%@04SR\r"}));
     run_until(pass + 14);
-    EXPECT_EQ(sent_between(pass + 14, pass + 14),
+    EXPECT_EQ(link.sent_between(pass + 14, pass + 14),
               (std::vector<SentFrame>{{pass + 14, "#04p060\r"}, {pass + 14, "#04m040\r"}}));
 }
 
-TEST_F(PollCycleTest, FailedReadHoldsTheStep) {
+TEST_F(PollCycleTest, FailedReadHoldsTheStepAndIsToldEachTime) {
     run_until(3);
     link.read_error = "ReadFile function failed (win error code: 5)";
     for (int i = 0; i < 3; ++i) {
-        link.begin_tick(tick_no++);
-        try {
-            cycle.Timer1Timer();
-            FAIL() << "the read error must reach the caller";
-        } catch (const engine::LinkError& e) {
-            EXPECT_STREQ(e.what(), "ReadFile function failed (win error code: 5)");
-        }
+        tick();
         EXPECT_EQ(cycle.poll_step(), 4);
     }
+    const auto failures = panel.events_of(Event::Kind::ReadFailed);
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[0].error, "ReadFile function failed (win error code: 5)");
     EXPECT_EQ(link.sent.back(), (SentFrame{3, "%04f\r"}));  // nothing sent while it fails
 
     link.read_error.reset();
     tick();
     EXPECT_EQ(cycle.poll_step(), 5);
     EXPECT_EQ(link.sent.back().frame, "%04s\r");
+}
+
+TEST_F(PollCycleTest, DroppedLinkIsToldAtOnceAndConnectResumes) {
+    run_until(5);
+    cycle.drop_link();
+    EXPECT_FALSE(link.is_connected);
+    EXPECT_TRUE(panel.view.port_busy_shown);
+    EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
+    run_until(8);
+    EXPECT_EQ(cycle.poll_step(), 6);
+    EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
+}
+
+// The first failed write is told once; nothing more goes out, whoever sends.
+TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsAllWriting) {
+    run_until(13);
+    cycle.move_setting(Setting::Power, 10);
+    cycle.move_setting(Setting::PwmRatio, 20);
+    link.write_error = "WriteFile function failed (win error code: 5)";
+    run_until(20);
+    cycle.send_action(engine::Action::Stop);
+    const auto failures = panel.events_of(Event::Kind::WriteFailed);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].frame, "#04f128\r");
+    EXPECT_EQ(failures[0].error, "WriteFile function failed (win error code: 5)");
+    EXPECT_TRUE(cycle.write_failed());
+    EXPECT_TRUE(panel.events_of(Event::Kind::SettingWritten).empty());
+    EXPECT_TRUE(panel.events_of(Event::Kind::ActionSent).empty());
+}
+
+TEST_F(PollCycleTest, ActionsGoOutAtOnceAndAreTold) {
+    link.is_connected = false;
+    cycle.send_action(engine::Action::Start);
+    cycle.send_action(engine::Action::Stop);
+    cycle.send_action(engine::Action::Write);
+    EXPECT_EQ(link.sent,
+              (std::vector<SentFrame>{{0, "@04start\r"}, {0, "@04stop\r"}, {0, "@04wr\r"}}));
+    const auto sent = panel.events_of(Event::Kind::ActionSent);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].action, engine::Action::Write);
+    EXPECT_EQ(sent[2].frame, "@04wr\r");
 }
 
 TEST_F(PollCycleTest, MoreThanTwentyBytesSpillIntoTheNextRead) {
@@ -229,28 +308,30 @@ TEST_F(PollCycleTest, MoreThanTwentyBytesSpillIntoTheNextRead) {
     run_until(10);
     EXPECT_EQ(cycle.store().value(Setting::Freq), 100);
     // Step 5 read "12345#02s007\r...": the s reply is not recognised.
+    EXPECT_FALSE(panel.readings[0].has(Setting::FastSweep));
     EXPECT_EQ(cycle.store().value(Setting::FastSweep), 0);
-    EXPECT_EQ(panel.box(Setting::FastSweep).text, "waiting.......");
-    EXPECT_EQ(panel.box(Setting::Freq).text, "22.646 kHz");
+    EXPECT_EQ(panel.box(Setting::FastSweep), "waiting.......");
+    EXPECT_EQ(panel.box(Setting::Freq), "22.646 kHz");
 }
 
 TEST_F(PollCycleTest, UnaskedBytesSpoilTheNextExpectedReply) {
     run_until(20);
-    EXPECT_EQ(panel.Epoti.text, "42");
+    EXPECT_EQ(panel.meter(Meter::Potentiometer).text, "42");
     board.values['t'] = 77;
     run_until(23);                 // t asked at 22 (step 15); its reply waits for step 17
     link.waiting.insert(0, "\r");  // e.g. the board's answer to a button's frame got there first
-    run_until(24);
-    EXPECT_EQ(panel.Epoti.text, "42");  // not recognised: nothing changes
-    run_until(31);
-    EXPECT_EQ(panel.Epoti.text, "77");
+    run_until(27);
+    EXPECT_FALSE(panel.readings.back().has(Field::Potentiometer));
+    EXPECT_EQ(panel.meter(Meter::Potentiometer).text, "42");  // not recognised: nothing changes
+    run_until(34);
+    EXPECT_EQ(panel.meter(Meter::Potentiometer).text, "77");
 }
 
 TEST_F(PollCycleTest, MeasurementReplyFormsDriveTheAcCurrentRow) {
     struct Step {
         const char* reply;
-        bool visible;
-        const char* eacc;
+        bool shown;
+        const char* ac_text;
     };
     const Step steps[] = {
         {"#02?100200045999\r", true, "999"},  // long form
@@ -263,25 +344,25 @@ TEST_F(PollCycleTest, MeasurementReplyFormsDriveTheAcCurrentRow) {
         SCOPED_TRACE(engine::escape(s.reply));
         board.measurement = s.reply;
         run_until(tick_no + 6);
-        EXPECT_EQ(panel.PBacc.visible, s.visible);
-        EXPECT_EQ(panel.Eacc.visible, s.visible);
-        EXPECT_EQ(panel.Lacc.visible, s.visible);
-        EXPECT_EQ(panel.Eacc.text, s.eacc);
-        EXPECT_EQ(panel.Etracking.text, "15");
-        EXPECT_EQ(panel.PBC.position(), 200);
+        EXPECT_EQ(panel.view.ac_current_shown, s.shown);
+        EXPECT_EQ(panel.meter(Meter::AcCurrent).text, s.ac_text);
+        EXPECT_EQ(panel.meter(Meter::Tracking).text, "15");
+        EXPECT_EQ(panel.meter(Meter::Tracking).bar, 45);
+        EXPECT_EQ(panel.meter(Meter::Current).bar, 200);
     }
 }
 
 TEST_F(PollCycleTest, SilentBoardGetsNoSettingsWritten) {
     link.board = nullptr;
     run_until(27);
-    EXPECT_EQ(panel.Esr.text, "Unknown");
+    EXPECT_EQ(panel.view.version, "Unknown");
     EXPECT_TRUE(set_frames().empty());
     for (const Setting s : engine::kAllSettings) {
-        EXPECT_EQ(panel.slider(s).position(), engine::info(s).start_position);
-        EXPECT_EQ(panel.box(s).text, "waiting.......");
+        EXPECT_EQ(panel.slider(s), engine::info(s).start_position);
+        EXPECT_EQ(panel.box(s), "waiting.......");
     }
-    EXPECT_EQ(panel.Ls.text, "Status - unknown");
+    EXPECT_EQ(panel.view.status, "Status - unknown");
+    EXPECT_TRUE(panel.readings.back().recognised.none());
 }
 
 TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
@@ -295,8 +376,8 @@ TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
     run_until(14);
     EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04f128\\r", "#04w050\\r", "#04m040\\r",
                                                       "#04d003\\r", "#04r010\\r"}));
-    EXPECT_EQ(panel.slider(Setting::Power).position(), 100);
-    EXPECT_EQ(panel.box(Setting::Power).text, "waiting.......");
+    EXPECT_EQ(panel.slider(Setting::Power), 100);
+    EXPECT_EQ(panel.box(Setting::Power), "waiting.......");
 }
 
 TEST_F(PollCycleTest, ValuesOutsideTheSliderRanges) {
@@ -305,10 +386,14 @@ TEST_F(PollCycleTest, ValuesOutsideTheSliderRanges) {
     // w clamps to 1 and is written back; r clamps to 0 where the slider
     // already stands, so it stays as read. f 300 stands at the slider's end.
     EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04w001\\r"}));
-    EXPECT_EQ(panel.box(Setting::Freq).text, "index 300 out of range");
-    EXPECT_EQ(panel.box(Setting::Power).text, "150 %");
-    EXPECT_EQ(panel.box(Setting::PwmPeriod).text, "10 ms");
-    EXPECT_EQ(panel.box(Setting::TrackRange).text, "-5 ");
+    EXPECT_EQ(panel.box(Setting::Freq), "index 300 out of range");
+    EXPECT_EQ(panel.box(Setting::Power), "150 %");
+    EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
+    EXPECT_EQ(panel.box(Setting::TrackRange), "-5 ");
+    EXPECT_EQ(panel.slider(Setting::TrackRange), 0);
+    const Reading& first = panel.readings[0];
+    EXPECT_EQ(first.settings[engine::index_of(Setting::PwmPeriod)], 0);  // as the board said
+    EXPECT_EQ(first.held[engine::index_of(Setting::PwmPeriod)], 1);      // what goes back
 }
 
 TEST_F(PollCycleTest, BoardAtTheSliderPositionsGetsNoSetFrame) {
@@ -324,7 +409,7 @@ TEST_F(PollCycleTest, PotentiometerAndStatusReadouts) {
         char status;
         int bar;
         engine::Rgb colour;
-        const char* ls;
+        const char* status_text;
     };
     const Case cases[] = {
         {79, '0', 79, {0, 128, 64}, "Status - OFF"},
@@ -338,10 +423,10 @@ TEST_F(PollCycleTest, PotentiometerAndStatusReadouts) {
         board.values['t'] = c.poti;
         board.status = c.status;
         run_until(tick_no + 6);
-        EXPECT_EQ(panel.PB.position(), c.bar);
-        EXPECT_EQ(panel.PB.colour, c.colour);
-        EXPECT_EQ(panel.Epoti.text, std::to_string(c.poti));
-        EXPECT_EQ(panel.Ls.text, c.ls);
+        EXPECT_EQ(panel.meter(Meter::Potentiometer).bar, c.bar);
+        EXPECT_EQ(panel.view.potentiometer_colour, c.colour);
+        EXPECT_EQ(panel.meter(Meter::Potentiometer).text, std::to_string(c.poti));
+        EXPECT_EQ(panel.view.status, c.status_text);
     }
 }
 

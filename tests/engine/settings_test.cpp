@@ -1,4 +1,5 @@
 #include "engine/settings.h"
+#include "engine/panel_view.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +84,12 @@ TEST(StatusView, KnownCodesAndTheRest) {
     }
 }
 
-TEST(PotiColour, RedFromEightyUp) {
-    EXPECT_EQ(engine::poti_colour(79), engine::kPotiLowColour);
-    EXPECT_EQ(engine::poti_colour(0), engine::kPotiLowColour);
-    EXPECT_EQ(engine::poti_colour(80), engine::kRed);
-    EXPECT_EQ(engine::poti_colour(100), engine::kRed);
+TEST(PotentiometerColour, RedFromEightyUp) {
+    const engine::Rgb low{0, 128, 64};
+    EXPECT_EQ(engine::potentiometer_colour(79), low);
+    EXPECT_EQ(engine::potentiometer_colour(0), low);
+    EXPECT_EQ(engine::potentiometer_colour(80), engine::kRed);
+    EXPECT_EQ(engine::potentiometer_colour(100), engine::kRed);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // delivers scripted replies on later ticks, as a board on a real line would.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -28,9 +30,11 @@ struct SentFrame {
 class FakeLink final : public engine::Link {
   public:
     bool is_connected = true;
-    std::optional<std::string> read_error;  // when set, every read throws it
+    std::optional<std::string> read_error;   // when set, every read throws it
+    std::optional<std::string> write_error;  // when set, every write throws it
     std::vector<SentFrame> sent;
     std::string waiting;  // bytes that have arrived and not been read
+    int reads = 0;
     // Answers a frame; the reply arrives at the start of the next tick.
     std::function<std::string(const std::string&)> board;
 
@@ -49,37 +53,37 @@ class FakeLink final : public engine::Link {
 
     bool connected() const override { return is_connected; }
 
-    std::size_t read(char* buffer, std::size_t count) override {
+    std::size_t read(std::span<char> buffer) override {
         ++reads;
         if (read_error) {
             throw engine::LinkError(*read_error);
         }
-        const std::size_t n = std::min(count, waiting.size());
-        std::memcpy(buffer, waiting.data(), n);
+        const std::size_t n = std::min(buffer.size(), waiting.size());
+        std::memcpy(buffer.data(), waiting.data(), n);
         waiting.erase(0, n);
         return n;
     }
 
-    void send_string(std::string_view text) override {
-        sent.push_back({tick_, std::string(text)});
+    void write(std::string_view frame) override {
+        if (write_error) {
+            throw engine::LinkError(*write_error);
+        }
+        sent.push_back({tick_, std::string(frame)});
         if (board) {
-            if (std::string reply = board(std::string(text)); !reply.empty()) {
+            if (std::string reply = board(std::string(frame)); !reply.empty()) {
                 arrive_later(std::move(reply));
             }
         }
     }
 
-    std::vector<SentFrame> sent_on(int tick) const {
+    void close() override { is_connected = false; }
+
+    std::vector<SentFrame> sent_between(int first, int last) const {
         std::vector<SentFrame> out;
-        for (const auto& f : sent) {
-            if (f.tick == tick) {
-                out.push_back(f);
-            }
-        }
+        std::copy_if(sent.begin(), sent.end(), std::back_inserter(out),
+                     [&](const SentFrame& f) { return f.tick >= first && f.tick <= last; });
         return out;
     }
-
-    int reads = 0;
 
   private:
     int tick_ = 0;
