@@ -147,7 +147,9 @@ void SerialLink::on_port_error(QSerialPort::SerialPortError error) {
     release_port();
 }
 
-std::size_t SerialLink::read(char* buffer, std::size_t count) {
+std::size_t SerialLink::read(std::span<char> into) {
+    char* buffer = into.data();
+    const std::size_t count = into.size();
     if (failure_errno_) {
         throw detail::read_error(*failure_errno_);
     }
@@ -174,9 +176,9 @@ std::size_t SerialLink::read(char* buffer, std::size_t count) {
     return static_cast<std::size_t>(got);
 }
 
-std::size_t SerialLink::write_string(std::string_view text) {
+void SerialLink::write(std::string_view text) {
     if (text.empty()) {
-        return 0;
+        return;
     }
     if (failure_errno_) {
         throw detail::write_error(*failure_errno_);
@@ -195,7 +197,6 @@ std::size_t SerialLink::write_string(std::string_view text) {
         throw detail::write_error(*failure_errno_);
     }
     hold_read_notifier();
-    return text.size();
 }
 
 void SerialLink::hold_read_notifier() {
@@ -229,20 +230,6 @@ void SerialLink::wait_until_written(std::size_t size) {
         }
         if (!progressed && port_.bytesAvailable() >= kInputQueueSize) {
             lift.engage();
-        }
-    }
-}
-
-void SerialLink::send_string(std::string_view text) {
-    if (write_failure_reported_) {
-        return;
-    }
-    try {
-        write_string(text);
-    } catch (const engine::LinkError& error) {
-        write_failure_reported_ = true;
-        if (sink_ != nullptr) {
-            sink_->write_failed(error);
         }
     }
 }

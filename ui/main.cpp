@@ -23,11 +23,11 @@ int main(int argc, char* argv[]) {
         args.addOption(port);
         args.process(app);
 
-        openframe::ui::TMainForm MainForm;
+        openframe::ui::PanelWindow window;
         if (args.isSet(port)) {
-            MainForm.CB->setCurrentText(args.value(port));
+            window.set_port_name(args.value(port));
         }
-        MainForm.show();
+        window.show();
         QApplication::exec();
     } catch (const std::exception& error) {
         openframe::ui::show_error_display(nullptr, error.what());

@@ -1,15 +1,14 @@
-// The window's handlers: each wires one control event to the engine or port.
 #include "ui/panel_window.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
-#include "engine/protocol.h"
 #include "ui/error_display.h"
 
 namespace openframe::ui {
 
 namespace {
+
+constexpr QPoint kFirstPosition{270, 113};
 
 // Holds ticks back for as long as it lives.
 class TickHold {
@@ -25,100 +24,118 @@ class TickHold {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent), engine_(CP, build_panel()) {
-    CP.set_write_failure_sink(this);
-    connect_handlers();
-    FormCreate();
-    Timer1->start();
+PanelWindow::PanelWindow(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Open frame control panel"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    move(kFirstPosition);
+    widgets_ = build_panel(*this);
+    widgets_.port_box->setCurrentText(QStringLiteral("COM1"));
+    display_ = std::make_unique<PanelDisplay>(widgets_);
+    cycle_.subscribe(*display_);
+    cycle_.subscribe(*this);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(kTickInterval);
+    wire_controls();
+    timer_->start();
 }
 
-TMainForm::~TMainForm() = default;
-
-void TMainForm::connect_handlers() {
-    connect(BO, &QPushButton::clicked, this, &TMainForm::BOClick);
-    connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TMainForm::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TMainForm::Button5Click);
-    connect(TBfreq, &QSlider::valueChanged, this, &TMainForm::TBfreqChange);
-    connect(TBpower, &QSlider::valueChanged, this, &TMainForm::TBpowerChange);
-    connect(TBpwmp, &QSlider::valueChanged, this, &TMainForm::TBpwmpChange);
-    connect(TBpwmr, &QSlider::valueChanged, this, &TMainForm::TBpwmrChange);
-    connect(TBsweep, &QSlider::valueChanged, this, &TMainForm::TBsweepChange);
-    connect(Tds, &QSlider::valueChanged, this, &TMainForm::TdsChange);
-    connect(TBtrr, &QSlider::valueChanged, this, &TMainForm::TBtrrChange);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+PanelWindow::~PanelWindow() {
+    cycle_.unsubscribe(*this);
+    cycle_.unsubscribe(*display_);
 }
 
-void TMainForm::FormCreate() {
-    CB->setCurrentText(QStringLiteral("COM1"));
-    engine_.start();  // bar colours, step 0, "waiting......." in the setting boxes
+void PanelWindow::wire_controls() {
+    connect(widgets_.connect_button, &QPushButton::clicked, this, &PanelWindow::on_connect_clicked);
+    connect(widgets_.start_button, &QPushButton::clicked, this, &PanelWindow::on_start_clicked);
+    connect(widgets_.stop_button, &QPushButton::clicked, this, &PanelWindow::on_stop_clicked);
+    connect(widgets_.write_button, &QPushButton::clicked, this, &PanelWindow::on_write_clicked);
+    connect(widgets_.read_button, &QPushButton::clicked, this, &PanelWindow::on_read_clicked);
+    connect(widgets_.exit_button, &QPushButton::clicked, this, &QWidget::close);
+    for (const engine::Setting s : engine::kAllSettings) {
+        connect(widgets_.slider(s), &QSlider::valueChanged, this,
+                [this, s](int position) { on_slider_moved(s, position); });
+    }
+    connect(timer_, &QTimer::timeout, this, &PanelWindow::on_tick);
 }
 
-void TMainForm::BOClick() {
+void PanelWindow::set_port_name(const QString& name) {
+    widgets_.port_box->setCurrentText(name);
+}
+
+void PanelWindow::on_connect_clicked() {
     try {
-        CP.set_port_name(CB->currentText().toStdString());
-        CP.open();
+        link_.set_port_name(widgets_.port_box->currentText().toStdString());
+        link_.open();
     } catch (const engine::LinkError&) {
         // A port that does not open leaves the panel idle, "COM port busy" in view.
     }
 }
 
-void TMainForm::Button1Click() {
-    close();
+void PanelWindow::on_start_clicked() {
+    cycle_.send_action(engine::Action::Start);
+    report_failures();
 }
 
-void TMainForm::Button2Click() {
-    engine_.restart();
+void PanelWindow::on_stop_clicked() {
+    cycle_.send_action(engine::Action::Stop);
+    report_failures();
 }
 
-void TMainForm::Button3Click() {
-    CP.send_string(engine::action_frame(engine::Action::Write));
+void PanelWindow::on_write_clicked() {
+    cycle_.send_action(engine::Action::Write);
+    report_failures();
 }
 
-void TMainForm::Button4Click() {
-    CP.send_string(engine::action_frame(engine::Action::Start));
+void PanelWindow::on_read_clicked() {
+    cycle_.restart();
 }
 
-void TMainForm::Button5Click() {
-    CP.send_string(engine::action_frame(engine::Action::Stop));
+void PanelWindow::on_slider_moved(engine::Setting setting, int position) {
+    cycle_.move_setting(setting, position);
 }
 
-void TMainForm::Timer1Timer() {
-    if (hold_ticks_ > 0 || ending_) {
+void PanelWindow::on_tick() {
+    if (ticks_held_ > 0 || ending_) {
         return;
     }
-    const TickHold hold(hold_ticks_);
-    try {
-        engine_.Timer1Timer();
-    } catch (const engine::LinkError& error) {
-        if (!ending_) {
-            show_error(error);
-        }
+    const TickHold hold(ticks_held_);
+    cycle_.tick();
+    report_failures();
+}
+
+void PanelWindow::on_event(const engine::Event& event) {
+    if (event.kind == engine::Event::Kind::ReadFailed) {
+        read_failure_ = event.error;
+    } else if (event.kind == engine::Event::Kind::WriteFailed) {
+        write_failure_ = true;
     }
 }
 
-void TMainForm::show_error(const engine::LinkError& error) {
-    {
-        const TickHold hold(hold_ticks_);
-        show_error_display(this, error.what());
+void PanelWindow::report_failures() {
+    const TickHold hold(ticks_held_);
+    if (write_failure_ && !ending_) {
+        ending_ = true;
+        QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromLatin1(kWriteFailedText),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("WriteFailed"));
+        box.exec();
+        close();
+        return;
     }
-    // A port that fails once usually keeps failing (an adapter pulled out, a
-    // board powered off): close it rather than trap the operator in a box per
-    // tick. Connect resumes the cycle at the step where it stood.
-    CP.close();
-    Lcpb->setVisible(true);
-}
-
-void TMainForm::write_failed(const engine::LinkError&) {
-    const TickHold hold(hold_ticks_);
-    ending_ = true;
-    QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromLatin1(kWriteFailedText),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("WriteFailed"));
-    box.exec();
-    close();
+    if (read_failure_ && !ending_) {
+        const std::string text = *read_failure_;
+        read_failure_.reset();
+        show_error_display(this, text);
+        // A port that fails once usually keeps failing (an adapter pulled
+        // out, a board powered off): give it up rather than trap the operator
+        // in a box per tick. Connect resumes the cycle at the step where it
+        // stood.
+        cycle_.drop_link();
+    }
 }
 
 }  // namespace openframe::ui

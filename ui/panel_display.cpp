@@ -1,0 +1,114 @@
+#include "ui/panel_display.h"
+
+#include <QSignalBlocker>
+
+#include <string>
+
+namespace openframe::ui {
+
+namespace {
+
+QString latin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void set_text(QLineEdit& box, const std::string& text) {
+    box.setText(latin1(text));
+    box.setCursorPosition(0);
+}
+
+// QProgressBar::setValue repaints at once when the bar moves far enough; with
+// updates held off the paint joins the window's next flush instead, so a
+// monitoring loop costs one flush, not one per bar.
+void set_bar(QProgressBar& bar, int value) {
+    bar.setUpdatesEnabled(false);
+    bar.setValue(value);
+    bar.setUpdatesEnabled(true);
+}
+
+}  // namespace
+
+QColor to_qcolor(engine::Rgb colour) {
+    return QColor(colour.r, colour.g, colour.b);
+}
+
+void set_bar_colour(QProgressBar& bar, const QColor& colour) {
+    bar.setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid palette(mid); background: "
+                                     "palette(base); }"
+                                     "QProgressBar::chunk { background-color: %1; }")
+                          .arg(colour.name()));
+}
+
+PanelDisplay::PanelDisplay(const PanelWidgets& widgets)
+    : widgets_(widgets), shown_(engine::opening_view()) {
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        QProgressBar& bar = *widgets_.meter_bars[i];
+        const auto& colour = engine::kMeters[i].colour;
+        set_bar_colour(bar, colour ? to_qcolor(*colour) : bar.palette().color(QPalette::Highlight));
+    }
+    draw(shown_, true);
+}
+
+void PanelDisplay::on_reading(const engine::Reading& reading) {
+    engine::PanelView next = shown_;
+    engine::show(next, reading);
+    draw(next, false);
+}
+
+void PanelDisplay::on_event(const engine::Event& event) {
+    engine::PanelView next = shown_;
+    engine::show(next, event);
+    draw(next, false);
+}
+
+void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
+    const auto changed = [&](const auto& before, const auto& after) {
+        return everything || before != after;
+    };
+    for (std::size_t i = 0; i < engine::kSettingCount; ++i) {
+        if (changed(shown_.sliders[i], next.sliders[i])) {
+            // The cycle already knows: the slider's change handler is for the operator.
+            const QSignalBlocker quiet(widgets_.sliders[i]);
+            widgets_.sliders[i]->setValue(next.sliders[i]);
+        }
+        if (changed(shown_.setting_texts[i], next.setting_texts[i])) {
+            set_text(*widgets_.setting_boxes[i], next.setting_texts[i]);
+        }
+    }
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        const engine::MeterView& before = shown_.meters[i];
+        const engine::MeterView& after = next.meters[i];
+        if (changed(before.bar, after.bar)) {
+            set_bar(*widgets_.meter_bars[i], after.bar);
+        }
+        if (changed(before.text, after.text)) {
+            set_text(*widgets_.meter_boxes[i], after.text);
+        }
+    }
+    if (changed(shown_.potentiometer_colour, next.potentiometer_colour)) {
+        set_bar_colour(*widgets_.meter_bars[engine::index_of(engine::Meter::Potentiometer)],
+                       to_qcolor(next.potentiometer_colour));
+    }
+    if (changed(shown_.ac_current_shown, next.ac_current_shown)) {
+        widgets_.meter_bars[engine::index_of(engine::Meter::AcCurrent)]->setVisible(
+            next.ac_current_shown);
+        widgets_.meter_boxes[engine::index_of(engine::Meter::AcCurrent)]->setVisible(
+            next.ac_current_shown);
+        widgets_.ac_current_label->setVisible(next.ac_current_shown);
+    }
+    if (changed(shown_.version, next.version)) {
+        set_text(*widgets_.version_box, next.version);
+    }
+    if (changed(shown_.status, next.status)) {
+        widgets_.status_label->setText(latin1(next.status));
+    }
+    if (changed(shown_.status_fill, next.status_fill)) {
+        widgets_.status_shape->set_fill(to_qcolor(next.status_fill));
+    }
+    if (changed(shown_.port_busy_shown, next.port_busy_shown)) {
+        widgets_.busy_label->setVisible(next.port_busy_shown);
+    }
+    shown_ = next;
+}
+
+}  // namespace openframe::ui

@@ -1,0 +1,37 @@
+// The panel's controls as an observer of the poll cycle: each reading and
+// event becomes the next panel view, and only what changed is redrawn.
+#pragma once
+
+#include <QColor>
+#include <QProgressBar>
+
+#include "engine/panel_view.h"
+#include "engine/reading.h"
+#include "ui/panel_layout.h"
+
+namespace openframe::ui {
+
+class PanelDisplay final : public engine::Observer {
+  public:
+    // Puts the opening view on the controls.
+    explicit PanelDisplay(const PanelWidgets& widgets);
+
+    void on_reading(const engine::Reading& reading) override;
+    void on_event(const engine::Event& event) override;
+
+    const engine::PanelView& shown() const { return shown_; }
+
+  private:
+    void draw(const engine::PanelView& next, bool everything);
+
+    PanelWidgets widgets_;
+    engine::PanelView shown_;
+};
+
+QColor to_qcolor(engine::Rgb colour);
+
+// The bar colour goes into a style sheet: native styles ignore the palette
+// for the chunk, and the operator reads these exact colours.
+void set_bar_colour(QProgressBar& bar, const QColor& colour);
+
+}  // namespace openframe::ui

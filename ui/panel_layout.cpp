@@ -1,0 +1,149 @@
+#include "ui/panel_layout.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+#include "ui/banner.h"
+
+namespace openframe::ui {
+
+namespace {
+
+constexpr int kFontPixels = 11;
+constexpr int kSliderLeft = 16;
+constexpr int kCaptionLeft = 24;
+constexpr int kMaxLabelLeft = 144;
+constexpr int kSettingBoxLeft = 192;
+constexpr int kMeterLeft = 328;
+
+template <typename W>
+W* place(W* w, const char* name, int left, int top, int width = -1, int height = -1) {
+    w->setObjectName(QString::fromLatin1(name));
+    if (width < 0) {
+        w->adjustSize();
+        width = w->width();
+        height = w->height();
+    }
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+QLabel* label(QWidget& parent, const char* name, const char* caption, int left, int top) {
+    return place(new QLabel(QString::fromLatin1(caption), &parent), name, left, top);
+}
+
+QLineEdit* box(QWidget& parent, const char* name, int left, int top, int width) {
+    return place(new QLineEdit(&parent), name, left, top, width, 21);
+}
+
+QSlider* slider(QWidget& parent, const SettingRow& row) {
+    const engine::SettingInfo& setting = engine::info(row.setting);
+    auto* s = place(new QSlider(Qt::Horizontal, &parent), row.slider_name, kSliderLeft,
+                    row.slider_top, 150, 33);
+    s->setRange(setting.minimum, setting.maximum);
+    s->setValue(setting.start_position);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(setting.maximum - setting.minimum);  // a tick at each end only
+    s->setPageStep(std::max(1, (setting.maximum - setting.minimum) / 10));
+    s->setAccessibleName(QString::fromLatin1(setting.caption));
+    return s;
+}
+
+QProgressBar* bar(QWidget& parent, const MeterRow& row) {
+    const engine::MeterInfo& meter = engine::info(row.meter);
+    auto* b = place(new QProgressBar(&parent), row.bar_name, kMeterLeft, row.bar_top, 150, 17);
+    b->setRange(0, meter.maximum);
+    b->setValue(0);
+    b->setTextVisible(false);
+    b->setAccessibleName(QString::fromLatin1(meter.caption));
+    return b;
+}
+
+QPushButton* button(QWidget& parent, const char* name, const char* caption, int left, int top) {
+    return place(new QPushButton(QString::fromLatin1(caption), &parent), name, left, top, 75, 25);
+}
+
+QFont panel_font() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(kFontPixels);
+    if (!QFontInfo(font).exactMatch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPixelSize(kFontPixels);
+    }
+    return font;
+}
+
+QComboBox* port_box(QWidget& parent) {
+    auto* ports = place(new QComboBox(&parent), "CB", 24, 464, 89, 21);
+    ports->setEditable(true);
+    ports->setInsertPolicy(QComboBox::NoInsert);
+    ports->setAccessibleName(QStringLiteral("Port"));
+    for (int n = 1; n <= 10; ++n) {
+        ports->addItem(QStringLiteral("COM%1").arg(n));
+    }
+    // Then the ports this machine really has, so an adapter can be picked.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (ports->findText(info.portName()) < 0) {
+            ports->addItem(info.portName());
+        }
+    }
+    return ports;
+}
+
+}  // namespace
+
+PanelWidgets build_panel(QWidget& panel) {
+    panel.setFixedSize(kPanelWidth, kPanelHeight);
+    panel.setFont(panel_font());
+    QPalette palette = panel.palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    panel.setPalette(palette);
+    panel.setAutoFillBackground(true);
+
+    PanelWidgets w;
+    for (const SettingRow& row : kSettingRows) {
+        const std::size_t i = engine::index_of(row.setting);
+        label(panel, row.caption_name, engine::info(row.setting).caption, kCaptionLeft,
+              row.caption_top);
+        w.sliders[i] = slider(panel, row);
+        w.setting_boxes[i] = box(panel, row.box_name, kSettingBoxLeft, row.box_top, 113);
+        label(panel, row.min_name, "min", kCaptionLeft, row.limits_top);
+        label(panel, row.max_name, "max", kMaxLabelLeft, row.limits_top);
+    }
+    for (const MeterRow& row : kMeterRows) {
+        const std::size_t i = engine::index_of(row.meter);
+        QLabel* caption = label(panel, row.caption_name, engine::info(row.meter).caption,
+                                kMeterLeft, row.caption_top);
+        if (row.meter == engine::Meter::AcCurrent) {
+            w.ac_current_label = caption;
+        }
+        w.meter_bars[i] = bar(panel, row);
+        w.meter_boxes[i] = box(panel, row.box_name, kMeterLeft, row.box_top, 65);
+    }
+    label(panel, "Label25", "Version", kMeterLeft, 352);
+    w.version_box = box(panel, "Esr", kMeterLeft, 368, 65);
+
+    w.status_label = label(panel, "Ls", "Status - unknown", 392, 352);
+    w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);
+    w.status_shape->setAccessibleName(QStringLiteral("Status"));
+    w.busy_label = label(panel, "Lcpb", "COM port busy", 408, 384);
+
+    w.port_box = port_box(panel);
+    w.connect_button = button(panel, "BO", "Connect", 128, 464);
+    w.start_button = button(panel, "Button4", "Start", 216, 464);
+    w.stop_button = button(panel, "Button5", "Stop", 296, 464);
+    w.write_button = button(panel, "Button3", "Write", 400, 400);
+    w.read_button = button(panel, "Button2", "Read", 400, 432);
+    w.exit_button = button(panel, "Button1", "Exit", 400, 464);
+
+    QLabel* banner = place(new QLabel(&panel), "Image1", 24, 497, 449, 73);
+    banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    banner->setPixmap(draw_banner());
+    banner->setAccessibleName(QStringLiteral("Open frame generator"));
+    return w;
+}
+
+}  // namespace openframe::ui
