@@ -6,6 +6,7 @@
 
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
+#include "tests/ui/panel_controls.h"
 #include "ui/panel_window.h"
 
 using namespace openframe;
@@ -43,12 +44,12 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<ui::TMainForm> form;
+    std::unique_ptr<ui::PanelWindow> form;
 
     void connect_to(const SimProcess& sim) {
-        form->CB->setCurrentText(QString::fromStdString(sim.device()));
-        QTest::mouseClick(form->BO, Qt::LeftButton);
-        QVERIFY(form->port().connected());
+        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
+        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+        QVERIFY(form->serial_link().connected());
     }
     // Waits for a frame in the board's log while the panel keeps running.
     static bool logged(const SimProcess& sim, const std::string& frame, int timeout_ms = 3000) {
@@ -67,7 +68,7 @@ class EndToEndTest : public QObject {
 
   private slots:
     void init() {
-        form = std::make_unique<ui::TMainForm>();
+        form = std::make_unique<ui::PanelWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -99,16 +100,16 @@ class EndToEndTest : public QObject {
         }
         QCOMPARE(ticks_between(log[7], log[8]), 5);
 
-        QCOMPARE(form->TBfreq->value(), 150);
-        QCOMPARE(form->Efreq->text(), QStringLiteral("25.955 kHz"));
-        QCOMPARE(form->TBpower->value(), 80);
-        QCOMPARE(form->Epower->text(), QStringLiteral("80 %"));
-        QCOMPARE(form->Epwmp->text(), QStringLiteral("400 ms"));
-        QCOMPARE(form->Epwmr->text(), QStringLiteral("30 %"));
-        QCOMPARE(form->Esweep->text(), QStringLiteral("9 "));
-        QCOMPARE(form->Eds->text(), QStringLiteral("2 "));
-        QCOMPARE(form->TBtrr->value(), 12);
-        QCOMPARE(form->Esr->text(), QStringLiteral("SR1.2"));
+        QCOMPARE(control<QSlider>(*form, "TBfreq")->value(), 150);
+        QCOMPARE(control<QLineEdit>(*form, "Efreq")->text(), QStringLiteral("25.955 kHz"));
+        QCOMPARE(control<QSlider>(*form, "TBpower")->value(), 80);
+        QCOMPARE(control<QLineEdit>(*form, "Epower")->text(), QStringLiteral("80 %"));
+        QCOMPARE(control<QLineEdit>(*form, "Epwmp")->text(), QStringLiteral("400 ms"));
+        QCOMPARE(control<QLineEdit>(*form, "Epwmr")->text(), QStringLiteral("30 %"));
+        QCOMPARE(control<QLineEdit>(*form, "Esweep")->text(), QStringLiteral("9 "));
+        QCOMPARE(control<QLineEdit>(*form, "Eds")->text(), QStringLiteral("2 "));
+        QCOMPARE(control<QSlider>(*form, "TBtrr")->value(), 12);
+        QCOMPARE(control<QLineEdit>(*form, "Esr")->text(), QStringLiteral("SR1.2"));
 
         // Then t, ? and b, every seven ticks.
         std::vector<LogLine> loop(log.begin() + 15, log.end());
@@ -123,9 +124,9 @@ class EndToEndTest : public QObject {
                          qPrintable(dump(loop)));
             }
         }
-        QCOMPARE(form->Ls->text(), QStringLiteral("Status - ON"));
-        QVERIFY(form->Epoti->text() != QStringLiteral("Epoti"));
-        QVERIFY(form->Ephase->text() != QStringLiteral("Ephase"));
+        QCOMPARE(control<QLabel>(*form, "Ls")->text(), QStringLiteral("Status - ON"));
+        QVERIFY(control<QLineEdit>(*form, "Epoti")->text() != QStringLiteral("Epoti"));
+        QVERIFY(control<QLineEdit>(*form, "Ephase")->text() != QStringLiteral("Ephase"));
     }
 
     void powerSliderSendsOneFrameAtTheWriteSlot() {
@@ -133,8 +134,8 @@ class EndToEndTest : public QObject {
         connect_to(sim);
         QVERIFY(logged(sim, "%04b\\r", 5000));
         const std::size_t mark = sim.log_lines().size();
-        form->TBpower->setValue(33);
-        form->TBpower->setValue(34);
+        control<QSlider>(*form, "TBpower")->setValue(33);
+        control<QSlider>(*form, "TBpower")->setValue(34);
         QVERIFY(logged(sim, "#04p034\\r"));
         QTRY_VERIFY_WITH_TIMEOUT(frames_from(sim, mark).size() >= 8, 3000);
         const auto after = frames_from(sim, mark);
@@ -155,19 +156,22 @@ class EndToEndTest : public QObject {
     void buttonsReachTheBoardAtOnce() {
         SimProcess sim;
         connect_to(sim);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - OFF"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
+                                  QStringLiteral("Status - OFF"), 5000);
 
-        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Button4"), Qt::LeftButton);
         QVERIFY(logged(sim, "@04start\\r", 500));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - ON"), 3000);
-        QCOMPARE(form->Sh->fill(), QColor(0, 128, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
+                                  QStringLiteral("Status - ON"), 3000);
+        QCOMPARE(control<ui::StatusShape>(*form, "Sh")->fill(), QColor(0, 128, 0));
 
-        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Button5"), Qt::LeftButton);
         QVERIFY(logged(sim, "@04stop\\r", 500));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Ls->text(), QStringLiteral("Status - OFF"), 3000);
-        QCOMPARE(form->Sh->fill(), QColor(255, 0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
+                                  QStringLiteral("Status - OFF"), 3000);
+        QCOMPARE(control<ui::StatusShape>(*form, "Sh")->fill(), QColor(255, 0, 0));
 
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Button3"), Qt::LeftButton);
         QVERIFY(logged(sim, "@04wr\\r", 500));
     }
 
@@ -197,7 +201,7 @@ class EndToEndTest : public QObject {
         }
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
-        QVERIFY(form->engine().poll_step() >= 14);
+        QVERIFY(form->cycle().poll_step() >= 14);
     }
 
     void hangUpShowsTheErrorOnceAndConnectResumes() {
@@ -207,22 +211,22 @@ class EndToEndTest : public QObject {
             SimProcess sim({"--hangup-after", "1.2"});
             connect_to(sim);
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form->port().connected(), 3000);
-            step_at_error = form->engine().poll_step();
+            QTRY_VERIFY_WITH_TIMEOUT(!form->serial_link().connected(), 3000);
+            step_at_error = form->cycle().poll_step();
             QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
         }
         QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
         QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
                  qPrintable(watcher.seen[0].text));
-        QVERIFY(form->Lcpb->isVisible());
+        QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(form->engine().poll_step(), step_at_error);
+        QCOMPARE(form->cycle().poll_step(), step_at_error);
 
         SimProcess fresh;
         connect_to(fresh);
         QVERIFY(logged(fresh, "%04b\\r", 5000));
-        QVERIFY(!form->Lcpb->isVisible());
+        QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tests/ui/box_watcher.h"
+#include "tests/ui/panel_controls.h"
 #include "tests/ui/pty_pair.h"
 #include "ui/panel_window.h"
 
@@ -15,34 +16,26 @@ class WindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<ui::TMainForm> form;
+    std::unique_ptr<ui::PanelWindow> form;
 
-    template <typename T = QWidget>
-    T* control(const char* name) {
-        auto* w = form->findChild<T*>(QString::fromLatin1(name));
-        if (w == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return w;
-    }
     void connect_to(const PtyPair& pty) {
-        form->CB->setCurrentText(pty.qpath());
-        QTest::mouseClick(form->BO, Qt::LeftButton);
-        QVERIFY(form->port().connected());
+        control<QComboBox>(*form, "CB")->setCurrentText(pty.qpath());
+        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+        QVERIFY(form->serial_link().connected());
     }
     // Runs ticks until the cycle stands at step (a QTRY poll could step over it).
     void wait_for_step(int step) {
         QElapsedTimer t;
         t.start();
-        while (form->engine().poll_step() != step && t.elapsed() < 5000) {
+        while (form->cycle().poll_step() != step && t.elapsed() < 5000) {
             QTest::qWait(2);
         }
-        QCOMPARE(form->engine().poll_step(), step);
+        QCOMPARE(form->cycle().poll_step(), step);
     }
 
   private slots:
     void init() {
-        form = std::make_unique<ui::TMainForm>();
+        form = std::make_unique<ui::PanelWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -61,28 +54,32 @@ class WindowTest : public QObject {
         QCOMPARE(form->font().pixelSize(), 11);
         QCOMPARE(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
 
-        QCOMPARE(form->CB->currentText(), QStringLiteral("COM1"));
-        QVERIFY(form->CB->isEditable());
+        QCOMPARE(control<QComboBox>(*form, "CB")->currentText(), QStringLiteral("COM1"));
+        QVERIFY(control<QComboBox>(*form, "CB")->isEditable());
         for (int n = 1; n <= 10; ++n) {
-            QCOMPARE(form->CB->itemText(n - 1), QStringLiteral("COM%1").arg(n));
+            QCOMPARE(control<QComboBox>(*form, "CB")->itemText(n - 1),
+                     QStringLiteral("COM%1").arg(n));
         }
-        for (QLineEdit* box : {form->Efreq, form->Epower, form->Epwmp, form->Epwmr, form->Esweep,
-                               form->Eds, form->Etrr}) {
+        for (QLineEdit* box :
+             {control<QLineEdit>(*form, "Efreq"), control<QLineEdit>(*form, "Epower"),
+              control<QLineEdit>(*form, "Epwmp"), control<QLineEdit>(*form, "Epwmr"),
+              control<QLineEdit>(*form, "Esweep"), control<QLineEdit>(*form, "Eds"),
+              control<QLineEdit>(*form, "Etrr")}) {
             QCOMPARE(box->text(), QStringLiteral("waiting......."));
         }
         for (const char* name : {"Ephase", "Ecurent", "Etracking", "Epoti", "Eacc", "Esr"}) {
-            QCOMPARE(control<QLineEdit>(name)->text(), QString::fromLatin1(name));
+            QCOMPARE(control<QLineEdit>(*form, name)->text(), QString::fromLatin1(name));
         }
-        QCOMPARE(form->Ls->text(), QStringLiteral("Status - unknown"));
-        QCOMPARE(form->Sh->fill(), QColor(255, 0, 0));
-        QVERIFY(form->Lcpb->isVisible());
-        QCOMPARE(form->Lcpb->text(), QStringLiteral("COM port busy"));
-        QCOMPARE(form->Timer1->interval(), 50);
-        QVERIFY(form->Timer1->isActive());
-        QCOMPARE(form->Timer1->timerType(), Qt::PreciseTimer);
-        QCOMPARE(form->engine().poll_step(), 0);
-        QVERIFY(!form->port().connected());
-        QCOMPARE(form->Image1->pixmap().size(), QSize(445, 68));
+        QCOMPARE(control<QLabel>(*form, "Ls")->text(), QStringLiteral("Status - unknown"));
+        QCOMPARE(control<ui::StatusShape>(*form, "Sh")->fill(), QColor(255, 0, 0));
+        QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
+        QCOMPARE(control<QLabel>(*form, "Lcpb")->text(), QStringLiteral("COM port busy"));
+        QCOMPARE(control<QTimer>(*form, "Timer1")->interval(), 50);
+        QVERIFY(control<QTimer>(*form, "Timer1")->isActive());
+        QCOMPARE(control<QTimer>(*form, "Timer1")->timerType(), Qt::PreciseTimer);
+        QCOMPARE(form->cycle().poll_step(), 0);
+        QVERIFY(!form->serial_link().connected());
+        QCOMPARE(control<QLabel>(*form, "Image1")->pixmap().size(), QSize(445, 68));
     }
 
     void sliders_data() {
@@ -103,7 +100,7 @@ class WindowTest : public QObject {
         QFETCH(int, minimum);
         QFETCH(int, maximum);
         QFETCH(int, position);
-        auto* s = control<QSlider>(name.toLatin1().constData());
+        auto* s = control<QSlider>(*form, name.toLatin1().constData());
         QCOMPARE(s->minimum(), minimum);
         QCOMPARE(s->maximum(), maximum);
         QCOMPARE(s->value(), position);
@@ -159,7 +156,7 @@ class WindowTest : public QObject {
     void geometry() {
         QFETCH(QString, name);
         QFETCH(QRect, rect);
-        const QRect actual = control(name.toLatin1().constData())->geometry();
+        const QRect actual = control<QWidget>(*form, name.toLatin1().constData())->geometry();
         if (rect.width() < 0) {
             QCOMPARE(actual.topLeft(), rect.topLeft());
         } else {
@@ -189,7 +186,7 @@ class WindowTest : public QObject {
                     {"Label22", "min"},
                     {"Label23", "max"}};
         for (const auto& r : rows) {
-            QCOMPARE(control<QLabel>(r.name)->text(), QString::fromLatin1(r.text));
+            QCOMPARE(control<QLabel>(*form, r.name)->text(), QString::fromLatin1(r.text));
         }
         const struct {
             const char* name;
@@ -197,7 +194,7 @@ class WindowTest : public QObject {
         } buttons[] = {{"BO", "Connect"},    {"Button4", "Start"}, {"Button5", "Stop"},
                        {"Button3", "Write"}, {"Button2", "Read"},  {"Button1", "Exit"}};
         for (const auto& b : buttons) {
-            QCOMPARE(control<QPushButton>(b.name)->text(), QString::fromLatin1(b.text));
+            QCOMPARE(control<QPushButton>(*form, b.name)->text(), QString::fromLatin1(b.text));
         }
     }
 
@@ -206,50 +203,52 @@ class WindowTest : public QObject {
         const struct {
             QProgressBar* bar;
             QColor colour;
-        } rows[] = {{form->PB, QColor(255, 0, 0)},
-                    {form->PBP, QColor(255, 128, 128)},
-                    {form->PBacc, QColor(0, 128, 0)},
-                    {form->PBT, QColor(0, 0, 0)},
-                    {form->PBC, form->palette().color(QPalette::Highlight)}};
+        } rows[] = {
+            {control<QProgressBar>(*form, "PB"), QColor(255, 0, 0)},
+            {control<QProgressBar>(*form, "PBP"), QColor(255, 128, 128)},
+            {control<QProgressBar>(*form, "PBacc"), QColor(0, 128, 0)},
+            {control<QProgressBar>(*form, "PBT"), QColor(0, 0, 0)},
+            {control<QProgressBar>(*form, "PBC"), form->palette().color(QPalette::Highlight)}};
         for (const auto& r : rows) {
             r.bar->setValue(r.bar->maximum());
             const QImage image = r.bar->grab().toImage();
             QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), r.colour);
             QVERIFY(!r.bar->isTextVisible());
         }
-        const QImage shape = form->Sh->grab().toImage();
+        const QImage shape = control<ui::StatusShape>(*form, "Sh")->grab().toImage();
         QCOMPARE(shape.pixelColor(shape.width() / 2, shape.height() / 2), QColor(255, 0, 0));
         QCOMPARE(shape.pixelColor(1, shape.height() / 2), QColor(128, 128, 128));
     }
 
     void sliderMoveShowsTextAndMarksSetting() {
-        form->TBpwmp->setValue(37);
-        QCOMPARE(form->Epwmp->text(), QStringLiteral("370 ms"));
-        QCOMPARE(form->engine().store().value(Setting::PwmPeriod), 37);
-        QVERIFY(form->engine().store().pending(Setting::PwmPeriod));
-        form->Tds->setValue(3);
-        QCOMPARE(form->Eds->text(), QStringLiteral("3 "));
-        form->TBfreq->setValue(49);
-        QCOMPARE(form->Efreq->text(), QStringLiteral("20.447 kHz"));
+        control<QSlider>(*form, "TBpwmp")->setValue(37);
+        QCOMPARE(control<QLineEdit>(*form, "Epwmp")->text(), QStringLiteral("370 ms"));
+        QCOMPARE(form->cycle().store().value(Setting::PwmPeriod), 37);
+        QVERIFY(form->cycle().store().pending(Setting::PwmPeriod));
+        control<QSlider>(*form, "Tds")->setValue(3);
+        QCOMPARE(control<QLineEdit>(*form, "Eds")->text(), QStringLiteral("3 "));
+        control<QSlider>(*form, "TBfreq")->setValue(49);
+        QCOMPARE(control<QLineEdit>(*form, "Efreq")->text(), QStringLiteral("20.447 kHz"));
     }
 
     void connectStartsTheCycle() {
         PtyPair pty;
         QTest::qWait(120);
-        QCOMPARE(form->engine().poll_step(), 0);  // idle until Connect
+        QCOMPARE(form->cycle().poll_step(), 0);  // idle until Connect
         connect_to(pty);
         QCOMPARE(pty.drain(400).substr(0, 7), std::string("%@04SR\r"));
-        QVERIFY(!form->Lcpb->isVisible());
+        QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
     }
 
     void connectFailureIsSilent() {
         BoxWatcher watcher;
-        form->CB->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
-        QTest::mouseClick(form->BO, Qt::LeftButton);
+        control<QComboBox>(*form, "CB")
+            ->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
+        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
         QTest::qWait(150);
-        QVERIFY(!form->port().connected());
+        QVERIFY(!form->serial_link().connected());
         QVERIFY(watcher.seen.empty());
-        QVERIFY(form->Lcpb->isVisible());
+        QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
     }
 
     void buttonsSendTheirFramesAtOnce() {
@@ -259,14 +258,14 @@ class WindowTest : public QObject {
         const struct {
             QPushButton* button;
             std::string frame;
-        } rows[] = {{form->Button3, "@04wr\r"},
-                    {form->Button4, "@04start\r"},
-                    {form->Button5, "@04stop\r"}};
+        } rows[] = {{control<QPushButton>(*form, "Button3"), "@04wr\r"},
+                    {control<QPushButton>(*form, "Button4"), "@04start\r"},
+                    {control<QPushButton>(*form, "Button5"), "@04stop\r"}};
         for (const auto& r : rows) {
-            form->Timer1->stop();  // nothing from the cycle in between
+            control<QTimer>(*form, "Timer1")->stop();  // nothing from the cycle in between
             QTest::mouseClick(r.button, Qt::LeftButton);
             QCOMPARE(pty.drain(50), r.frame);
-            form->Timer1->start();
+            control<QTimer>(*form, "Timer1")->start();
         }
     }
 
@@ -274,18 +273,18 @@ class WindowTest : public QObject {
         PtyPair pty;
         connect_to(pty);
         wait_for_step(5);
-        form->TBpower->setValue(60);
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->engine().poll_step(), 0);
-        QCOMPARE(form->Epower->text(), QStringLiteral("waiting......."));
-        QVERIFY(form->engine().store().pending(Setting::Power));
+        control<QSlider>(*form, "TBpower")->setValue(60);
+        QTest::mouseClick(control<QPushButton>(*form, "Button2"), Qt::LeftButton);
+        QCOMPARE(form->cycle().poll_step(), 0);
+        QCOMPARE(control<QLineEdit>(*form, "Epower")->text(), QStringLiteral("waiting......."));
+        QVERIFY(form->cycle().store().pending(Setting::Power));
         pty.drain();
         std::string sent;
         QTRY_VERIFY_WITH_TIMEOUT((sent += pty.drain()).find("%@04SR\r") != std::string::npos, 2000);
     }
 
     void exitClosesTheWindow() {
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Button1"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
     }
 
@@ -299,14 +298,14 @@ class WindowTest : public QObject {
         bool stepped_under_box = false;
         watcher.while_up = [&] {
             if (step_under_box < 0) {
-                step_under_box = form->engine().poll_step();
+                step_under_box = form->cycle().poll_step();
             }
-            stepped_under_box |= form->engine().poll_step() != step_under_box;
+            stepped_under_box |= form->cycle().poll_step() != step_under_box;
         };
         pty->close_master();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->port().connected(), 5000);
-        const int held = form->engine().poll_step();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->serial_link().connected(), 5000);
+        const int held = form->cycle().poll_step();
         QTest::qWait(300);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(watcher.most_at_once, 1);
@@ -315,13 +314,13 @@ class WindowTest : public QObject {
         QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
         QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
                  qPrintable(watcher.seen[0].text));
-        QVERIFY(form->Lcpb->isVisible());
-        QCOMPARE(form->engine().poll_step(), held);
+        QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
+        QCOMPARE(form->cycle().poll_step(), held);
 
         PtyPair again;
         connect_to(again);
-        QTRY_VERIFY_WITH_TIMEOUT(form->engine().poll_step() != held, 2000);
-        QVERIFY(!form->Lcpb->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(form->cycle().poll_step() != held, 2000);
+        QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
     }
 
     // The write slot meets a dead port: one message, then the program ends
@@ -329,9 +328,9 @@ class WindowTest : public QObject {
     void writeFailureEndsWithOneMessage() {
         auto pty = std::make_unique<PtyPair>();
         connect_to(*pty);
-        form->TBpower->setValue(10);
-        form->TBpwmr->setValue(20);
-        form->TBtrr->setValue(5);
+        control<QSlider>(*form, "TBpower")->setValue(10);
+        control<QSlider>(*form, "TBpwmr")->setValue(20);
+        control<QSlider>(*form, "TBtrr")->setValue(5);
         wait_for_step(14);
         BoxWatcher watcher(200);
         pty->close_master();
@@ -345,11 +344,12 @@ class WindowTest : public QObject {
 
     void startBeforeConnectEndsTheProgram() {
         BoxWatcher watcher(200);
-        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Button4"), Qt::LeftButton);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
         QVERIFY(!form->isVisible());
-        QTest::mouseClick(form->Button5, Qt::LeftButton);  // ending: nothing more is shown
+        QTest::mouseClick(control<QPushButton>(*form, "Button5"),
+                          Qt::LeftButton);  // ending: nothing more is shown
         QTest::qWait(250);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
