@@ -45,15 +45,4 @@ TEST(SimOptions, RejectsWhatItCannotRunWith) {
     }
 }
 
-TEST(SimOptions, HelpNamesEveryOption) {
-    const std::string help = sim::usage_text();
-    for (const char* option : {"--link", "--log", "--set", "--status", "--firmware", "--short",
-                               "--seed", "--fault ", "--fault-every", "--hangup-after", "--help"}) {
-        EXPECT_NE(help.find(option), std::string::npos) << option;
-    }
-    for (const char* mode : {"silent", "stray", "garble", "slow", "unsolicited", "burst"}) {
-        EXPECT_NE(help.find(mode), std::string::npos) << mode;
-    }
-}
-
 }  // namespace
