@@ -25,15 +25,6 @@ std::string three_digits(std::int32_t value) {
 
 }  // namespace
 
-std::optional<engine::Setting> setting_for(char letter) {
-    for (const auto s : engine::kAllSettings) {
-        if (engine::info(s).letter == letter) {
-            return s;
-        }
-    }
-    return std::nullopt;
-}
-
 Board::Board(BoardConfig config)
     : settings_(config.settings),
       flash_(config.settings),
@@ -60,7 +51,7 @@ std::optional<std::string> Board::answer(std::string_view frame, std::chrono::mi
         case Request::Kind::VersionQuery:
             return "#02SR" + firmware_ + engine::kCr;
         case Request::Kind::Set: {
-            const auto s = *setting_for(request->letter);
+            const auto s = *engine::setting_of(request->letter);
             const auto& range = engine::info(s);
             settings_[engine::index_of(s)] =
                 std::clamp(request->value, range.minimum, range.maximum);
@@ -96,7 +87,7 @@ std::string Board::query_reply(char letter, std::chrono::milliseconds uptime) {
         case '?':
             return measurement_reply();
         default:
-            return value_reply(letter, setting(*setting_for(letter)));
+            return value_reply(letter, setting(*engine::setting_of(letter)));
     }
 }
 

@@ -58,7 +58,5 @@ class Board {
     std::mt19937 rng_;
 };
 
-// The setting a letter names, if any.
-std::optional<engine::Setting> setting_for(char letter);
 
 }  // namespace openframe::sim

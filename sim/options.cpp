@@ -34,7 +34,7 @@ double parse_seconds(std::string_view option, const std::string& text) {
 
 // "p=80": one setting's power-up value, kept within its slider range.
 void apply_setting(BoardConfig& board, std::string_view text) {
-    const auto s = text.size() > 2 && text[1] == '=' ? setting_for(text[0]) : std::nullopt;
+    const auto s = text.size() > 2 && text[1] == '=' ? engine::setting_of(text[0]) : std::nullopt;
     if (!s) {
         throw UsageError("--set: expected LETTER=VALUE with a letter of fpwmsdr, got \"" +
                          std::string(text) + "\"");
