@@ -58,5 +58,4 @@ class Board {
     std::mt19937 rng_;
 };
 
-
 }  // namespace openframe::sim
