@@ -5,6 +5,7 @@ OPENFRAME_PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
+    strace
 )
 
 install_deps() {
