@@ -1,10 +1,10 @@
-// What the poll cycle needs of the serial link.
+// What the poll cycle needs of the line to the board. Serial ports and network
+// links implement it; the cycle never knows which one it drives.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <span>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 namespace openframe::engine {
@@ -21,15 +21,17 @@ class Link {
 
     virtual bool connected() const = 0;
 
-    // Returns at once with 0..count bytes that have already arrived, copied to
-    // the start of buffer. Throws LinkError when the port fails.
-    virtual std::size_t read(char* buffer, std::size_t count) = 0;
+    // Returns at once with what has already arrived, at most buffer.size()
+    // bytes, copied to the start of buffer; the rest stays for the next read.
+    // Throws LinkError when the line fails.
+    virtual std::size_t read(std::span<char> buffer) = 0;
 
-    // Sends one frame. A failure is handled by the implementation (it tells
-    // the operator and ends the program); this never throws.
-    virtual void send_string(std::string_view text) = 0;
+    // Writes one frame and waits until it is out or its time is up. Throws
+    // LinkError when it cannot be written.
+    virtual void write(std::string_view frame) = 0;
 
-    void send_data(int address, char letter, std::int32_t value);
+    // Lets go of the port; connected() is false afterwards.
+    virtual void close() = 0;
 };
 
 }  // namespace openframe::engine

@@ -67,6 +67,7 @@ class PollCycle {
 
   private:
     void perform_step();
+    void send(const std::string& frame);
     std::size_t read();
     void discard_read() { read(); }
     void read_setting(Setting s, char next_query);
