@@ -148,6 +148,9 @@ TEST_F(LinkOnPty, WrittenFramesReachTheBoard) {
 
 TEST_F(LinkOnPty, EmptyWriteSendsNothing) {
     link_.write("");
+    EXPECT_EQ(escape(pty_.drain(std::chrono::milliseconds(100),
+                                [] { QCoreApplication::processEvents(); })),
+              "");
     link_.write("@04stop\r");
     EXPECT_EQ(escape(pty_.receive_through("\r")), escape("@04stop\r"));
 }

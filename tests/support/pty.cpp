@@ -156,19 +156,21 @@ bool Pty::read_some(std::string& into, milliseconds wait) {
     if (::poll(&readable, 1, static_cast<int>(wait.count())) <= 0) {
         return true;
     }
-    char chunk[256];
-    const ssize_t n = ::read(held_, chunk, sizeof chunk);
-    if (n > 0) {
-        into.append(chunk, static_cast<std::size_t>(n));
-        return true;
+    for (;;) {
+        char chunk[256];
+        const ssize_t n = ::read(held_, chunk, sizeof chunk);
+        if (n > 0) {
+            into.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return true;
+        }
+        if (n == 0 || errno == EIO) {
+            return false;
+        }
+        fail("cannot read from", path_);
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        return true;
-    }
-    if (n == 0 || errno == EIO) {
-        return false;
-    }
-    fail("cannot read from", path_);
 }
 
 std::string Pty::receive_until(const std::function<bool(std::string_view)>& done,
@@ -180,12 +182,11 @@ std::string Pty::receive_until(const std::function<bool(std::string_view)>& done
     constexpr milliseconds kSlice{5};
     const auto deadline = Clock::now() + timeout;
     std::string received;
+    // At least one look, so that no wait at all still takes what is already there.
     while (!done(received)) {
         const auto left = until(deadline);
-        if (left == milliseconds(0)) {
-            break;
-        }
-        if (!read_some(received, while_waiting ? std::min(left, kSlice) : left)) {
+        if (!read_some(received, while_waiting ? std::min(left, kSlice) : left) ||
+            left == milliseconds(0)) {
             break;
         }
         if (while_waiting) {
