@@ -12,8 +12,8 @@ struct Code {
     int number;
 };
 
-// QSerialPort reports a kind of failure, not the system's number; each kind is shown as the
-// number it stands for on the platform.
+// QSerialPort reports a kind of failure, not the system's number, and errno is gone by the time
+// its signal arrives; each kind is shown as the system's number it stands for on the platform.
 #ifdef Q_OS_WIN
 // The Win32 error code behind each kind.
 constexpr Code kCodes[] = {
@@ -31,13 +31,13 @@ constexpr int kUnknown = 31;  // ERROR_GEN_FAILURE
 #else
 // The errno value behind each kind.
 constexpr Code kCodes[] = {
-    {QSerialPort::DeviceNotFoundError, 2},         // ENOENT
-    {QSerialPort::PermissionError, 13},            // EACCES, also a port locked by another user
-    {QSerialPort::OpenError, 16},                  // EBUSY
-    {QSerialPort::NotOpenError, 9},                // EBADF
-    {QSerialPort::ResourceError, 5},               // EIO: the line hung up or the device went away
-    {QSerialPort::ReadError, 5},                   // EIO
-    {QSerialPort::WriteError, 5},                  // EIO
+    {QSerialPort::DeviceNotFoundError, 2},  // ENOENT
+    {QSerialPort::PermissionError, 13},     // EACCES; also a port held elsewhere (Qt's lock file)
+    {QSerialPort::OpenError, 16},           // EBUSY
+    {QSerialPort::NotOpenError, 9},         // EBADF
+    {QSerialPort::ResourceError, 5},        // EIO: the line hung up or the device went away
+    {QSerialPort::ReadError, 5},            // EIO
+    {QSerialPort::WriteError, 5},           // EIO
     {QSerialPort::UnsupportedOperationError, 25},  // ENOTTY: not a terminal
     {QSerialPort::TimeoutError, 110},              // ETIMEDOUT
 };

@@ -15,11 +15,11 @@
 
 namespace openframe::link {
 
-using namespace std::chrono_literals;
-
-constexpr auto kWriteTimeoutBase = 1000ms;
-constexpr auto kWriteTimeoutPerByte = 100ms;
+// A write waits at most this long, and this much longer for each of its bytes.
+constexpr std::chrono::milliseconds kWriteTimeoutBase{1000};
+constexpr std::chrono::milliseconds kWriteTimeoutPerByte{100};
 constexpr qint32 kBaudRate = 19200;
+// The most unread input the link takes from the line at once.
 constexpr qint64 kInputQueueSize = 1024;
 
 // The device path a port name opens on this platform: "COM3" -> "/dev/ttyS2",
