@@ -1,62 +1,82 @@
 #include "link/link_errors.h"
 
-#include <cerrno>
+#include <QtGlobal>
+
 #include <cstdio>
-#include <initializer_list>
-#include <string>
 
 namespace openframe::link::detail {
 namespace {
 
-// These texts are the ones the operator has always seen, error number included.
-engine::LinkError with_code(const char* what, int error_number) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (win error code: %d)", what, error_number);
-    return engine::LinkError(text);
-}
+struct Code {
+    QSerialPort::SerialPortError error;
+    int number;
+};
 
-bool one_of(int value, std::initializer_list<int> candidates) {
-    for (const int candidate : candidates) {
-        if (value == candidate) {
-            return true;
-        }
-    }
-    return false;
+// QSerialPort reports a kind of failure, not the system's number, and errno is gone by the time
+// its signal arrives; each kind is shown as the system's number it stands for on the platform.
+#ifdef Q_OS_WIN
+// The Win32 error code behind each kind.
+constexpr Code kCodes[] = {
+    {QSerialPort::DeviceNotFoundError, 2},         // ERROR_FILE_NOT_FOUND
+    {QSerialPort::PermissionError, 5},             // ERROR_ACCESS_DENIED
+    {QSerialPort::OpenError, 5},                   // ERROR_ACCESS_DENIED
+    {QSerialPort::NotOpenError, 6},                // ERROR_INVALID_HANDLE
+    {QSerialPort::ResourceError, 22},              // ERROR_BAD_COMMAND: the device went away
+    {QSerialPort::ReadError, 31},                  // ERROR_GEN_FAILURE
+    {QSerialPort::WriteError, 31},                 // ERROR_GEN_FAILURE
+    {QSerialPort::UnsupportedOperationError, 87},  // ERROR_INVALID_PARAMETER
+    {QSerialPort::TimeoutError, 258},              // WAIT_TIMEOUT
+};
+constexpr int kUnknown = 31;  // ERROR_GEN_FAILURE
+#else
+// The errno value behind each kind.
+constexpr Code kCodes[] = {
+    {QSerialPort::DeviceNotFoundError, 2},  // ENOENT
+    {QSerialPort::PermissionError, 13},     // EACCES; also a port held elsewhere (Qt's lock file)
+    {QSerialPort::OpenError, 16},           // EBUSY
+    {QSerialPort::NotOpenError, 9},         // EBADF
+    {QSerialPort::ResourceError, 5},        // EIO: the line hung up or the device went away
+    {QSerialPort::ReadError, 5},            // EIO
+    {QSerialPort::WriteError, 5},           // EIO
+    {QSerialPort::UnsupportedOperationError, 25},  // ENOTTY: not a terminal
+    {QSerialPort::TimeoutError, 110},              // ETIMEDOUT
+};
+constexpr int kUnknown = 5;  // EIO
+#endif
+
+// These texts are the ones the operator has always seen, error number included.
+engine::LinkError with_code(const char* what, QSerialPort::SerialPortError error) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (win error code: %d)", what, error_number(error));
+    return engine::LinkError(text);
 }
 
 }  // namespace
 
-engine::LinkError open_error(int error_number) {
-    return with_code("Unable to open com port", error_number);
+int error_number(QSerialPort::SerialPortError error) {
+    for (const auto& code : kCodes) {
+        if (code.error == error) {
+            return code.number;
+        }
+    }
+    return kUnknown;
 }
 
-engine::LinkError read_error(int error_number) {
-    return with_code("ReadFile function failed", error_number);
+engine::LinkError open_error(QSerialPort::SerialPortError error) {
+    return with_code("Unable to open com port", error);
 }
 
-engine::LinkError write_error(int error_number) {
-    return with_code("WriteFile function failed", error_number);
+engine::LinkError read_error(QSerialPort::SerialPortError error) {
+    return with_code("ReadFile function failed", error);
+}
+
+engine::LinkError write_error(QSerialPort::SerialPortError error) {
+    return with_code("WriteFile function failed", error);
 }
 
 bool ends_port(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
            error == QSerialPort::ResourceError;
-}
-
-int open_errno(QSerialPort::SerialPortError error, int captured) {
-    switch (error) {
-        case QSerialPort::DeviceNotFoundError:
-            return one_of(captured, {ENOENT, ENODEV, ENXIO}) ? captured : ENOENT;
-        case QSerialPort::PermissionError:
-            // The lock file of a port held elsewhere: the same answer as a TIOCEXCL port.
-            return one_of(captured, {EACCES, EPERM, EBUSY}) ? captured : EBUSY;
-        default:
-            return captured > 0 ? captured : EIO;
-    }
-}
-
-int io_errno(int captured) {
-    return one_of(captured, {EIO, ENXIO, ENODEV, EBADF, EPIPE, EACCES, EPERM}) ? captured : EIO;
 }
 
 }  // namespace openframe::link::detail

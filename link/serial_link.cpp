@@ -1,10 +1,7 @@
 #include "link/serial_link.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-
-#include <QSocketNotifier>
 
 #include "link/link_errors.h"
 
@@ -13,6 +10,9 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+
+// How much input QSerialPort may fetch on its own between two reads; see read().
+constexpr qint64 kHeldBetweenReads = 1;
 
 int whole_milliseconds(steady_clock::duration duration) {
     const auto ms = std::chrono::ceil<milliseconds>(duration).count();
@@ -29,31 +29,6 @@ class FlagScope {
 
   private:
     bool& flag_;
-};
-
-// QSerialPort writes nothing while its input buffer is full and more input is waiting: each
-// wait for the write returns at once on the unread input. For the rest of a write the input
-// limit is lifted, so the waiting input moves into the buffer (none of it is lost) and the
-// frame goes out; the limit is back before the next read.
-class InputLimitLift {
-  public:
-    explicit InputLimitLift(QSerialPort& port) : port_(port) {}
-    ~InputLimitLift() {
-        if (engaged_) {
-            port_.setReadBufferSize(kInputQueueSize);
-        }
-    }
-    InputLimitLift(const InputLimitLift&) = delete;
-    InputLimitLift& operator=(const InputLimitLift&) = delete;
-
-    void engage() {
-        engaged_ = true;
-        port_.setReadBufferSize(0);
-    }
-
-  private:
-    QSerialPort& port_;
-    bool engaged_ = false;
 };
 
 }  // namespace
@@ -89,7 +64,7 @@ void SerialLink::configure_port() {
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    port_.setReadBufferSize(kInputQueueSize);
+    port_.setReadBufferSize(kHeldBetweenReads);
 }
 
 void SerialLink::open() {
@@ -97,25 +72,21 @@ void SerialLink::open() {
         return;
     }
     configure_port();
-    last_error_ = QSerialPort::NoError;
-    last_errno_ = 0;
-    errno = 0;
     if (!port_.open(QIODevice::ReadWrite)) {
-        const auto error = last_error_ != QSerialPort::NoError ? last_error_ : port_.error();
-        throw detail::open_error(detail::open_errno(error, last_errno_));
+        throw detail::open_error(port_.error());
     }
     // A pty has no modem lines and refuses both calls; a real port drops DTR and RTS.
     port_.setDataTerminalReady(false);
     port_.setRequestToSend(false);
-    failure_errno_.reset();
+    port_.clearError();
+    failure_.reset();
     open_ = true;
-    hold_read_notifier();
 }
 
 void SerialLink::close() {
     release_port();
     open_ = false;
-    failure_errno_.reset();
+    failure_.reset();
 }
 
 bool SerialLink::connected() const {
@@ -132,106 +103,99 @@ void SerialLink::release_port() {
 }
 
 void SerialLink::on_port_error(QSerialPort::SerialPortError error) {
-    const int captured = errno;
-    if (error == QSerialPort::NoError) {
+    if (!open_ || releasing_ || failure_ || !detail::ends_port(error)) {
         return;
     }
-    last_error_ = error;
-    last_errno_ = captured;
-    if (!open_ || releasing_ || failure_errno_ || !detail::ends_port(error)) {
-        return;
-    }
-    // Qt 6.4 keeps a hung-up port open with its read notifier armed, which fires without end;
-    // closing it here is what stops that. connected() stays true until the owner calls close().
-    failure_errno_ = detail::io_errno(captured);
+    // Qt 6.4 keeps a hung-up port's read notifier armed and reports the error on every pass of
+    // the event loop; closing the port here is what stops that. connected() stays true until
+    // the owner calls close().
+    failure_ = error;
     release_port();
 }
 
-std::size_t SerialLink::read(std::span<char> into) {
-    char* buffer = into.data();
-    const std::size_t count = into.size();
-    if (failure_errno_) {
-        throw detail::read_error(*failure_errno_);
+void SerialLink::throw_if_unusable(ErrorText error_text) const {
+    if (failure_) {
+        throw error_text(*failure_);
     }
     if (!port_.isOpen()) {
-        throw detail::read_error(EBADF);
+        throw error_text(QSerialPort::NotOpenError);
     }
-    const auto wanted = static_cast<qint64>(count);
-    // QSerialPort only holds what its notifier has fetched; bytes that reached the line since
-    // the last event-loop pass are pulled in here so that a read sees all that has arrived.
-    errno = 0;
-    while (port_.bytesAvailable() < wanted && port_.waitForReadyRead(0)) {
+}
+
+std::size_t SerialLink::read(std::span<char> buffer) {
+    throw_if_unusable(detail::read_error);
+    // Why this is cheap: the panel reads once a tick and never in between, so QSerialPort may
+    // fetch only one byte on its own between reads. Having it, Qt stops watching the port until
+    // the limit is raised again, instead of waking the thread for every byte as it comes off
+    // the line. Here the limit goes up and one poll and one read take in all that has arrived
+    // (a second try would only find the microseconds since). The limit is never set below what
+    // Qt already holds: a buffer past its limit is not a state Qt promises to handle.
+    const auto wanted = static_cast<qint64>(buffer.size());
+    if (port_.bytesAvailable() < wanted) {
+        port_.setReadBufferSize(kInputQueueSize);
+        port_.waitForReadyRead(0);
+        throw_if_unusable(detail::read_error);
     }
-    if (failure_errno_) {
-        throw detail::read_error(*failure_errno_);
-    }
-    const qint64 got = port_.read(buffer, wanted);
-    if (failure_errno_) {
-        throw detail::read_error(*failure_errno_);
-    }
+    const qint64 got = port_.read(buffer.data(), std::min(wanted, port_.bytesAvailable()));
+    throw_if_unusable(detail::read_error);
     if (got < 0) {
-        throw detail::read_error(detail::io_errno(errno));
+        throw detail::read_error(QSerialPort::ReadError);
     }
-    hold_read_notifier();
+    port_.setReadBufferSize(std::max(kHeldBetweenReads, port_.bytesAvailable()));
     return static_cast<std::size_t>(got);
 }
 
-void SerialLink::write(std::string_view text) {
-    if (text.empty()) {
+void SerialLink::write(std::string_view frame) {
+    if (frame.empty()) {
         return;
     }
-    if (failure_errno_) {
-        throw detail::write_error(*failure_errno_);
+    throw_if_unusable(detail::write_error);
+    const auto size = static_cast<qint64>(frame.size());
+    if (port_.write(frame.data(), size) != size) {
+        throw detail::write_error(failure_.value_or(QSerialPort::WriteError));
     }
-    if (!port_.isOpen()) {
-        throw detail::write_error(EBADF);
-    }
-    const auto size = static_cast<qint64>(text.size());
-    errno = 0;
-    if (port_.write(text.data(), size) != size) {
-        throw detail::write_error(failure_errno_.value_or(detail::io_errno(errno)));
-    }
-    wait_until_written(text.size());
-    // A failure that closed the port leaves nothing to write: not a sign of success.
-    if (failure_errno_) {
-        throw detail::write_error(*failure_errno_);
-    }
-    hold_read_notifier();
-}
-
-void SerialLink::hold_read_notifier() {
-    // Nothing reads the port between ticks, and read() pulls in what is pending itself. Left
-    // on, Qt's read notifier wakes the GUI thread for every byte as it comes off the line, a
-    // hundred times a second at 19200 baud. Qt switches it on again whenever its buffer is
-    // read, so this follows every operation that may do so.
-    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
-        if (notifier->type() == QSocketNotifier::Read) {
-            notifier->setEnabled(false);
-        }
-    }
+    wait_until_written(frame.size());
+    // Ends Qt's write at once; left to the event loop it would cost a wake-up on the port
+    // turning writable.
+    port_.flush();
 }
 
 void SerialLink::wait_until_written(std::size_t size) {
     const auto deadline = steady_clock::now() + kWriteTimeoutBase +
                           kWriteTimeoutPerByte * static_cast<std::int64_t>(size);
-    InputLimitLift lift(port_);
+    // Waiting for the write also takes in input; with the input limit reached Qt gives up the
+    // wait at once. The limit is then lifted for the rest of the write, so the waiting input
+    // moves into the buffer (none of it is lost) and the frame goes out.
+    bool lifted = false;
+    const auto restore_limit = [&] {
+        if (lifted) {
+            port_.setReadBufferSize(std::max(kHeldBetweenReads, port_.bytesAvailable()));
+        }
+    };
+    // The frame goes out only once a poll finds the line writable (one poll, one write), not
+    // straight away by flush(): Qt reports a line that takes nothing (EAGAIN) as the same
+    // ResourceError as a line that is gone, and the link would let go of a port that is only
+    // stalled.
     while (port_.bytesToWrite() > 0) {
         const auto left = deadline - steady_clock::now();
         if (left <= steady_clock::duration::zero()) {
             // What has not gone out is dropped, from Qt's queue and the driver's alike: left
             // there it would trail out later in front of the next frame.
             port_.clear(QSerialPort::Output);
-            throw detail::write_error(ETIMEDOUT);
+            port_.flush();
+            restore_limit();
+            throw detail::write_error(QSerialPort::TimeoutError);
         }
-        errno = 0;
         const bool progressed = port_.waitForBytesWritten(whole_milliseconds(left));
-        if (failure_errno_) {
-            throw detail::write_error(*failure_errno_);
+        if (failure_) {
+            throw detail::write_error(*failure_);
         }
-        if (!progressed && port_.bytesAvailable() >= kInputQueueSize) {
-            lift.engage();
+        if (!progressed && !lifted) {
+            lifted = true;
+            port_.setReadBufferSize(0);
         }
     }
+    restore_limit();
 }
 
 }  // namespace openframe::link

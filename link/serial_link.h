@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,11 +15,11 @@
 
 namespace openframe::link {
 
-using namespace std::chrono_literals;
-
-constexpr auto kWriteTimeoutBase = 1000ms;
-constexpr auto kWriteTimeoutPerByte = 100ms;
+// A write waits at most this long, and this much longer for each of its bytes.
+constexpr std::chrono::milliseconds kWriteTimeoutBase{1000};
+constexpr std::chrono::milliseconds kWriteTimeoutPerByte{100};
 constexpr qint32 kBaudRate = 19200;
+// The most unread input the link takes from the line at once.
 constexpr qint64 kInputQueueSize = 1024;
 
 // The device path a port name opens on this platform: "COM3" -> "/dev/ttyS2",
@@ -35,47 +34,36 @@ class SerialLink final : public QObject, public engine::Link {
     ~SerialLink() override;
 
     // The same name does nothing; another name while open closes and reopens.
-    // Throws engine::LinkError as open() does.
+    // Throws engine::LinkError as open() does, leaving the link closed.
     void set_port_name(const std::string& name);
     const std::string& port_name() const { return port_name_; }
 
     // Exclusive open with the board's line settings. Already open: nothing.
     // Throws engine::LinkError("Unable to open com port (win error code: N)").
     void open();
-    void close() override;
 
     bool connected() const override;
     // Throws engine::LinkError("ReadFile function failed (win error code: N)").
     std::size_t read(std::span<char> buffer) override;
-    // Waits until written or timed out. Throws
-    // engine::LinkError("WriteFile function failed (win error code: N)").
-    void write(std::string_view text) override;
-
-#ifndef Q_OS_WIN
-    // For tests: the descriptor of the open port; -1 while it is closed, also after a failure
-    // made the link let go of it (QSerialPort keeps the stale number after a failed open).
-    int native_handle() const {
-        return port_.isOpen() ? port_.handle() : -1;
-    }
-#endif
+    // Throws engine::LinkError("WriteFile function failed (win error code: N)").
+    void write(std::string_view frame) override;
+    void close() override;
 
   private:
+    using ErrorText = engine::LinkError (*)(QSerialPort::SerialPortError);
+
     void configure_port();
+    void throw_if_unusable(ErrorText error_text) const;
     void on_port_error(QSerialPort::SerialPortError error);
     void release_port();
-    void hold_read_notifier();
     void wait_until_written(std::size_t size);
 
     QSerialPort port_{this};
     std::string port_name_ = "COM7";
     bool open_ = false;
     bool releasing_ = false;
-    // The operating system's error number of the read, write or resource error that ended the
-    // port; set until close().
-    std::optional<int> failure_errno_;
-    // What the port last reported, with errno as it stood at that moment.
-    QSerialPort::SerialPortError last_error_ = QSerialPort::NoError;
-    int last_errno_ = 0;
+    // The read, write or resource error that ended the port; kept until close().
+    std::optional<QSerialPort::SerialPortError> failure_;
 };
 
 }  // namespace openframe::link

@@ -2,48 +2,38 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "link/serial_link.h"
-#include "tests/link/pty_pair.h"
+#include "tests/support/link_matchers.h"
+#include "tests/support/pty.h"
 
 using namespace openframe;
 
 namespace {
 
-using link_test::PtyPair;
+using test_support::Pty;
+using test_support::ThrowsLinkError;
 
 constexpr const char* kClosedRead = "ReadFile function failed (win error code: 9)";
 constexpr const char* kClosedWrite = "WriteFile function failed (win error code: 9)";
 constexpr const char* kHungUpRead = "ReadFile function failed (win error code: 5)";
 constexpr const char* kHungUpWrite = "WriteFile function failed (win error code: 5)";
 
-class RecordingSink : public link::WriteFailureSink {
-  public:
-    void write_failed(const engine::LinkError& error) override { messages.push_back(error.what()); }
-    std::vector<std::string> messages;
-};
-
-std::string read_failure(link::SerialLink& link) {
-    char buffer[20];
-    try {
-        const auto got = link.read(buffer, sizeof buffer);
-        return "read returned " + std::to_string(got) + " bytes";
-    } catch (const engine::LinkError& error) {
-        return error.what();
-    }
+void read_from(link::SerialLink& link) {
+    std::array<char, 20> buffer{};
+    link.read(buffer);
 }
 
-std::string write_failure(link::SerialLink& link, std::string_view text) {
-    try {
-        const auto sent = link.write_string(text);
-        return "write returned " + std::to_string(sent);
-    } catch (const engine::LinkError& error) {
-        return error.what();
+void spin_event_loop(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
     }
 }
 
@@ -58,27 +48,23 @@ TEST(LinkOpenFailure, ThrowsTheSystemErrorAndStaysClosed) {
         {"ttyNoSuchBoard9", "Unable to open com port (win error code: 2)"},
         // Opens, but is no terminal: ENOTTY.
         {"/dev/null", "Unable to open com port (win error code: 25)"},
-        {"/tmp", "Unable to open com port (win error code: 21)"},
+        // A directory: Qt knows no kind for EISDIR and reports an unknown error, shown as EIO.
+        {"/tmp", "Unable to open com port (win error code: 5)"},
     };
     for (const auto& [port_name, message] : cases) {
         SCOPED_TRACE(port_name);
         link::SerialLink link;
         link.set_port_name(port_name);
-        try {
-            link.open();
-            ADD_FAILURE() << "open succeeded";
-        } catch (const engine::LinkError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        EXPECT_THAT([&] { link.open(); }, ThrowsLinkError(message));
         EXPECT_FALSE(link.connected());
-        EXPECT_EQ(link.native_handle(), -1);
+        EXPECT_THAT([&] { read_from(link); }, ThrowsLinkError(kClosedRead));
     }
 }
 
 TEST(LinkClosedPort, ReadAndWriteThrowBeforeOpenAndAfterClose) {
-    PtyPair pty;
+    Pty pty = Pty::board();
     link::SerialLink link;
-    link.set_port_name(pty.slave_path());
+    link.set_port_name(pty.path());
     for (const bool opened_before : {false, true}) {
         SCOPED_TRACE(opened_before ? "after close" : "never opened");
         if (opened_before) {
@@ -86,96 +72,81 @@ TEST(LinkClosedPort, ReadAndWriteThrowBeforeOpenAndAfterClose) {
             link.close();
         }
         EXPECT_FALSE(link.connected());
-        EXPECT_EQ(read_failure(link), kClosedRead);
-        EXPECT_EQ(write_failure(link, "%04f\r"), kClosedWrite);
-        EXPECT_EQ(write_failure(link, ""), "write returned 0");
+        EXPECT_THAT([&] { read_from(link); }, ThrowsLinkError(kClosedRead));
+        EXPECT_THAT([&] { link.write("%04f\r"); }, ThrowsLinkError(kClosedWrite));
+        EXPECT_NO_THROW(link.write(""));
     }
-}
-
-TEST(LinkClosedPort, SendStringReportsTheFirstFailureOnly) {
-    RecordingSink sink;
-    link::SerialLink link;
-    link.set_write_failure_sink(&sink);
-    link.send_string("%04f\r");
-    link.send_data(4, 'p', 60);
-    link.send_string("@04stop\r");
-    EXPECT_EQ(sink.messages, std::vector<std::string>{kClosedWrite});
-}
-
-TEST(LinkClosedPort, SendStringWithoutSinkReturns) {
-    link::SerialLink link;
-    EXPECT_NO_THROW(link.send_string("%04f\r"));
 }
 
 class LinkHangUp : public testing::Test {
   protected:
     void SetUp() override {
-        link_.set_port_name(pty_.slave_path());
+        link_.set_port_name(pty_.path());
         link_.open();
         // The link owns its QSerialPort as a child object; the test listens to it directly.
         port_ = link_.findChild<QSerialPort*>();
         ASSERT_NE(port_, nullptr);
-        QObject::connect(port_, &QSerialPort::errorOccurred,
-                         [this](QSerialPort::SerialPortError error) {
-                             if (error != QSerialPort::NoError) {
-                                 ++port_errors_;
-                             }
-                         });
+        QObject::connect(
+            port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError error) {
+                if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+                    ++port_errors_;
+                }
+            });
     }
 
-    PtyPair pty_;
+    Pty pty_ = Pty::board();
     link::SerialLink link_;
     QSerialPort* port_ = nullptr;
     int port_errors_ = 0;
 };
 
-TEST_F(LinkHangUp, EveryReadAfterwardsThrows) {
-    pty_.hang_up();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        EXPECT_EQ(read_failure(link_), kHungUpRead);
-    }
-    EXPECT_TRUE(link_.connected());
-    EXPECT_EQ(link_.native_handle(), -1);
+// Reads and writes keep failing with the same text, whichever comes first, until the owner
+// closes the link; then the port counts as closed.
+TEST(LinkHangUpFailures, EveryReadAndWriteAfterwardsThrowsTheSameText) {
+    for (const bool write_first : {false, true}) {
+        SCOPED_TRACE(write_first ? "write first" : "read first");
+        Pty pty = Pty::board();
+        link::SerialLink link;
+        link.set_port_name(pty.path());
+        link.open();
+        pty.hang_up();
+        const auto read = [&] {
+            EXPECT_THAT([&] { read_from(link); }, ThrowsLinkError(kHungUpRead));
+        };
+        const auto write = [&] {
+            EXPECT_THAT([&] { link.write("%04f\r"); }, ThrowsLinkError(kHungUpWrite));
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            if (write_first) {
+                write();
+                read();
+            } else {
+                read();
+                write();
+            }
+        }
+        EXPECT_TRUE(link.connected());
 
-    link_.close();
-    EXPECT_FALSE(link_.connected());
-    EXPECT_EQ(read_failure(link_), kClosedRead);
+        link.close();
+        EXPECT_FALSE(link.connected());
+        EXPECT_THAT([&] { read_from(link); }, ThrowsLinkError(kClosedRead));
+    }
 }
 
 // Qt 6.4 left a hung-up port's read notifier armed and reported tens of thousands of errors a
 // fraction of a second; the link has to let go of the port at the first one.
 TEST_F(LinkHangUp, NoSignalStormAndTheFirstFailureLetsGoOfThePort) {
-    const auto spin_200ms = [] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (std::chrono::steady_clock::now() < end) {
-            QCoreApplication::processEvents();
-        }
-    };
     pty_.hang_up();
-    spin_200ms();
+    spin_event_loop(std::chrono::milliseconds(200));
     EXPECT_LT(port_errors_, 10);
 
-    EXPECT_EQ(read_failure(link_), kHungUpRead);
-    EXPECT_EQ(link_.native_handle(), -1);
+    EXPECT_THAT([&] { read_from(link_); }, ThrowsLinkError(kHungUpRead));
+    EXPECT_FALSE(port_->isOpen());
     const int errors_at_release = port_errors_;
-    spin_200ms();
+    spin_event_loop(std::chrono::milliseconds(200));
     EXPECT_EQ(port_errors_, errors_at_release);
-
     EXPECT_TRUE(link_.connected());
-    EXPECT_EQ(read_failure(link_), kHungUpRead);
-}
-
-TEST_F(LinkHangUp, WritesFailAndTheSinkHearsOnce) {
-    RecordingSink sink;
-    link_.set_write_failure_sink(&sink);
-    pty_.hang_up();
-
-    EXPECT_EQ(write_failure(link_, "%04f\r"), kHungUpWrite);
-    link_.send_string("%04p\r");
-    link_.send_string("%04w\r");
-    EXPECT_EQ(sink.messages, std::vector<std::string>{kHungUpWrite});
-    EXPECT_EQ(read_failure(link_), kHungUpRead);
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/protocol.h"
-#include "tests/sim/slave_port.h"
+#include "tests/support/pty.h"
 #include "tests/support/sim_process.h"
 
 using namespace openframe;
@@ -16,8 +17,8 @@ using namespace openframe;
 namespace {
 
 using namespace std::chrono_literals;
-using simtest::SlavePort;
 using test_support::LogLine;
+using test_support::Pty;
 using test_support::SimProcess;
 
 // Generous: the machine may be busy.
@@ -33,14 +34,14 @@ struct LinkPath {
     }
 };
 
-std::string ask(SlavePort& port, const std::string& frame) {
-    port.write(frame);
-    return port.read_reply(kPatience);
+std::string ask(Pty& port, const std::string& frame) {
+    port.send(frame);
+    return port.receive_through("\r", kPatience);
 }
 
 TEST(SimProgram, AnswersOverThePty) {
     SimProcess sim({"--firmware", "3.1"});
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     struct Exchange {
         std::string sent;
         std::string reply;  // empty: none expected
@@ -51,9 +52,10 @@ TEST(SimProgram, AnswersOverThePty) {
     };
     for (const auto& e : table) {
         SCOPED_TRACE(engine::escape(e.sent));
-        port.write(e.sent);
+        port.send(e.sent);
         if (!e.reply.empty()) {
-            EXPECT_EQ(engine::escape(port.read_reply(kPatience)), engine::escape(e.reply));
+            EXPECT_EQ(engine::escape(port.receive_through("\r", kPatience)),
+                      engine::escape(e.reply));
         }
     }
     const auto measurements = ask(port, engine::query_frame('?'));
@@ -64,22 +66,22 @@ TEST(SimProgram, AnswersOverThePty) {
 TEST(SimProgram, KeepsServingWhenThePortIsClosedAndOpenedAgain) {
     SimProcess sim;
     {
-        SlavePort port(sim.device());
+        Pty port = Pty::panel(sim.device());
         EXPECT_EQ(ask(port, "%04f\r"), "#02f128\r");
     }
     // Between the two sessions nobody has the port open.
     ASSERT_TRUE(sim.wait_for_log([](const LogLine& l) { return l.frame == "%04f\\r"; }, kPatience));
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     EXPECT_EQ(ask(port, "%04p\r"), "#02p060\r");
     EXPECT_TRUE(sim.running());
 }
 
 TEST(SimProgram, LogsEveryReceivedFrameEscapedWithItsTime) {
     SimProcess sim;
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     const std::vector<std::string> sent{"#04p060\r", "junk\t\r", "%04?\r"};
     for (const auto& frame : sent) {
-        port.write(frame);
+        port.send(frame);
     }
     ASSERT_TRUE(sim.wait_for_log([](const LogLine& l) { return l.frame == "%04?\\r"; }, kPatience));
     const auto lines = sim.log_lines();
@@ -95,7 +97,7 @@ TEST(SimProgram, LogsEveryReceivedFrameEscapedWithItsTime) {
 struct FaultCase {
     const char* name;
     // Given the open port, checks what the fault does.
-    void (*check)(SlavePort& port);
+    void (*check)(Pty& port);
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -107,50 +109,51 @@ class SimFaultModes : public testing::TestWithParam<FaultCase> {};
 TEST_P(SimFaultModes, DoWhatTheySay) {
     std::vector<std::string> args{"--fault", GetParam().name, "--fault-every", "1"};
     SimProcess sim(args);
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     GetParam().check(port);
 }
 
 const FaultCase kFaultCases[] = {
     {"silent",
-     [](SlavePort& port) {
-         port.write("%04f\r");
-         EXPECT_EQ(engine::escape(port.read_for(300ms)), "");
+     [](Pty& port) {
+         port.send("%04f\r");
+         EXPECT_EQ(engine::escape(port.drain(300ms)), "");
      }},
     {"stray",
-     [](SlavePort& port) {
-         port.write("%04f\r");
+     [](Pty& port) {
+         port.send("%04f\r");
          const auto r =
-             port.read_until([](const std::string& s) { return s.size() >= 9; }, kPatience);
+             port.receive_until([](std::string_view s) { return s.size() >= 9; }, kPatience);
          EXPECT_EQ(engine::escape(r), "\\r#02f128\\r");
      }},
     {"garble",
-     [](SlavePort& port) {
+     [](Pty& port) {
          const auto r = ask(port, "%04f\r");
          EXPECT_FALSE(engine::reply_matches(r, "f")) << engine::escape(r);
          EXPECT_EQ(r.size(), 8u) << engine::escape(r);
      }},
     {"slow",
-     [](SlavePort& port) {
+     [](Pty& port) {
          const auto asked = std::chrono::steady_clock::now();
-         port.write("%04f\r");
+         port.send("%04f\r");
          const auto first =
-             port.read_until([](const std::string& s) { return !s.empty(); }, kPatience);
+             port.receive_until([](std::string_view s) { return !s.empty(); }, kPatience);
          const auto waited = std::chrono::steady_clock::now() - asked;
          ASSERT_FALSE(first.empty());
          EXPECT_EQ(first.front(), '#');
          EXPECT_GE(waited, 70ms);
      }},
     {"unsolicited",
-     [](SlavePort& port) {
-         const auto r = port.read_until([](const std::string& s) { return !s.empty(); }, kPatience);
+     [](Pty& port) {
+         const auto r =
+             port.receive_until([](std::string_view s) { return !s.empty(); }, kPatience);
          EXPECT_FALSE(r.empty()) << "nothing arrived unasked";
      }},
     {"burst",
-     [](SlavePort& port) {
-         port.write("%04f\r");
+     [](Pty& port) {
+         port.send("%04f\r");
          const auto r =
-             port.read_until([](const std::string& s) { return s.size() > 20; }, kPatience);
+             port.receive_until([](std::string_view s) { return s.size() > 20; }, kPatience);
          EXPECT_GT(r.size(), 20u) << engine::escape(r);
          EXPECT_EQ(r.substr(0, 8), "#02f128\r");
      }},
@@ -161,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Sim, SimFaultModes, testing::ValuesIn(kFaultCases),
 
 TEST(SimProgram, FaultsHitOnlyEveryThirdReplyByDefault) {
     SimProcess sim({"--fault", "garble"});
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     for (int n = 1; n <= 6; ++n) {
         const auto r = ask(port, "%04p\r");
         EXPECT_EQ(engine::reply_matches(r, "p"), n % 3 != 0)
@@ -171,7 +174,7 @@ TEST(SimProgram, FaultsHitOnlyEveryThirdReplyByDefault) {
 
 TEST(SimProgram, HangsUpAfterTheGivenTimeAndExits) {
     SimProcess sim({"--hangup-after", "0.5"});
-    SlavePort port(sim.device());
+    Pty port = Pty::panel(sim.device());
     EXPECT_TRUE(port.wait_for_end(kPatience)) << "the port never failed";
     const auto exit = sim.wait_for_exit(kPatience);
     ASSERT_TRUE(exit.has_value()) << "still running after the hang-up";
@@ -186,7 +189,7 @@ TEST(SimProgram, StopSignalsEndItCleanlyAndRemoveTheLink) {
         ASSERT_TRUE(std::filesystem::is_symlink(link.path));
         EXPECT_EQ(std::filesystem::read_symlink(link.path), sim.device());
         {
-            SlavePort port(link.path.string());
+            Pty port = Pty::panel(link.path.string());
             EXPECT_EQ(ask(port, "%04d\r"), "#02d000\r");
         }
         const auto exit = sim.stop(sig);
