@@ -3,14 +3,24 @@
 
 #include <memory>
 
+#include "tests/support/pty.h"
 #include "tests/ui/box_watcher.h"
 #include "tests/ui/panel_controls.h"
-#include "tests/ui/pty_pair.h"
 #include "ui/panel_window.h"
 
 using namespace openframe;
 
 using engine::Setting;
+using test_support::Pty;
+
+namespace {
+
+// What the board has received within wait_ms, with the panel running meanwhile.
+std::string drain(Pty& pty, int wait_ms = 0) {
+    return pty.drain(std::chrono::milliseconds(wait_ms), [] { QTest::qWait(2); });
+}
+
+}  // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -18,8 +28,8 @@ class WindowTest : public QObject {
   private:
     std::unique_ptr<ui::PanelWindow> form;
 
-    void connect_to(const PtyPair& pty) {
-        control<QComboBox>(*form, "CB")->setCurrentText(pty.qpath());
+    void connect_to(const Pty& pty) {
+        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
         QVERIFY(form->serial_link().connected());
     }
@@ -232,11 +242,11 @@ class WindowTest : public QObject {
     }
 
     void connectStartsTheCycle() {
-        PtyPair pty;
+        Pty pty = Pty::board();
         QTest::qWait(120);
         QCOMPARE(form->cycle().poll_step(), 0);  // idle until Connect
         connect_to(pty);
-        QCOMPARE(pty.drain(400).substr(0, 7), std::string("%@04SR\r"));
+        QCOMPARE(drain(pty, 400).substr(0, 7), std::string("%@04SR\r"));
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
     }
 
@@ -252,9 +262,9 @@ class WindowTest : public QObject {
     }
 
     void buttonsSendTheirFramesAtOnce() {
-        PtyPair pty;
+        Pty pty = Pty::board();
         connect_to(pty);
-        pty.drain(100);
+        drain(pty, 100);
         const struct {
             QPushButton* button;
             std::string frame;
@@ -264,13 +274,13 @@ class WindowTest : public QObject {
         for (const auto& r : rows) {
             control<QTimer>(*form, "Timer1")->stop();  // nothing from the cycle in between
             QTest::mouseClick(r.button, Qt::LeftButton);
-            QCOMPARE(pty.drain(50), r.frame);
+            QCOMPARE(drain(pty, 50), r.frame);
             control<QTimer>(*form, "Timer1")->start();
         }
     }
 
     void readRestartsTheFirstPass() {
-        PtyPair pty;
+        Pty pty = Pty::board();
         connect_to(pty);
         wait_for_step(5);
         control<QSlider>(*form, "TBpower")->setValue(60);
@@ -278,9 +288,9 @@ class WindowTest : public QObject {
         QCOMPARE(form->cycle().poll_step(), 0);
         QCOMPARE(control<QLineEdit>(*form, "Epower")->text(), QStringLiteral("waiting......."));
         QVERIFY(form->cycle().store().pending(Setting::Power));
-        pty.drain();
+        drain(pty);
         std::string sent;
-        QTRY_VERIFY_WITH_TIMEOUT((sent += pty.drain()).find("%@04SR\r") != std::string::npos, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((sent += drain(pty)).find("%@04SR\r") != std::string::npos, 2000);
     }
 
     void exitClosesTheWindow() {
@@ -290,7 +300,7 @@ class WindowTest : public QObject {
 
     // A port that fails is reported once, then closed; Connect resumes.
     void readErrorShownOnceThenIdle() {
-        auto pty = std::make_unique<PtyPair>();
+        auto pty = std::make_unique<Pty>(Pty::board());
         connect_to(*pty);
         wait_for_step(4);
         BoxWatcher watcher(400);
@@ -302,7 +312,7 @@ class WindowTest : public QObject {
             }
             stepped_under_box |= form->cycle().poll_step() != step_under_box;
         };
-        pty->close_master();
+        pty->hang_up();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->serial_link().connected(), 5000);
         const int held = form->cycle().poll_step();
@@ -317,7 +327,7 @@ class WindowTest : public QObject {
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QCOMPARE(form->cycle().poll_step(), held);
 
-        PtyPair again;
+        Pty again = Pty::board();
         connect_to(again);
         QTRY_VERIFY_WITH_TIMEOUT(form->cycle().poll_step() != held, 2000);
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
@@ -326,14 +336,14 @@ class WindowTest : public QObject {
     // The write slot meets a dead port: one message, then the program ends
     // without a second message for the other pending settings.
     void writeFailureEndsWithOneMessage() {
-        auto pty = std::make_unique<PtyPair>();
+        auto pty = std::make_unique<Pty>(Pty::board());
         connect_to(*pty);
         control<QSlider>(*form, "TBpower")->setValue(10);
         control<QSlider>(*form, "TBpwmr")->setValue(20);
         control<QSlider>(*form, "TBtrr")->setValue(5);
         wait_for_step(14);
         BoxWatcher watcher(200);
-        pty->close_master();
+        pty->hang_up();
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
         QTest::qWait(300);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
