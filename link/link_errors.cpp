@@ -44,7 +44,8 @@ constexpr Code kCodes[] = {
 constexpr int kUnknown = 5;  // EIO
 #endif
 
-// These texts are the ones the operator has always seen, error number included.
+// The operator reads the kind of failure and its number; the "win error code" wording is kept on
+// every platform so that one text names a failure wherever the panel runs.
 engine::LinkError with_code(const char* what, QSerialPort::SerialPortError error) {
     char text[96];
     std::snprintf(text, sizeof text, "%s (win error code: %d)", what, error_number(error));
