@@ -55,6 +55,14 @@ find_panel_window() {
     [ -n "$window" ]
 }
 
-# Where the buttons are in the window (their centres).
-click_connect() { xdotool mousemove --window "$window" 165 476 click 1; }
-click_exit() { xdotool mousemove --window "$window" 437 476 click 1; }
+# The panel (492 x 570) sits between the menu bar and a status bar 22 pixels
+# high; the menu bar's height depends on the font, so it is read off the window.
+panel_top() {
+    local HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep '^HEIGHT=')"
+    echo $((HEIGHT - 570 - 22))
+}
+# Where the buttons are on the panel (their centres).
+click_panel() { xdotool mousemove --window "$window" "$1" $(($(panel_top) + $2)) click 1; }
+click_connect() { click_panel 165 476; }
+click_exit() { click_panel 437 476; }

@@ -7,7 +7,7 @@
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
 #include "tests/ui/panel_controls.h"
-#include "ui/panel_window.h"
+#include "ui/main_window.h"
 
 using namespace openframe;
 
@@ -44,12 +44,12 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<ui::PanelWindow> form;
+    std::unique_ptr<ui::MainWindow> form;
 
     void connect_to(const SimProcess& sim) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
-        QVERIFY(form->serial_link().connected());
+        QVERIFY(form->panel().serial_link().connected());
     }
     // Waits for a frame in the board's log while the panel keeps running.
     static bool logged(const SimProcess& sim, const std::string& frame, int timeout_ms = 3000) {
@@ -68,7 +68,7 @@ class EndToEndTest : public QObject {
 
   private slots:
     void init() {
-        form = std::make_unique<ui::PanelWindow>();
+        form = std::make_unique<ui::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -201,7 +201,7 @@ class EndToEndTest : public QObject {
         }
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
-        QVERIFY(form->cycle().poll_step() >= 14);
+        QVERIFY(form->panel().cycle().poll_step() >= 14);
     }
 
     void hangUpShowsTheErrorOnceAndConnectResumes() {
@@ -211,8 +211,8 @@ class EndToEndTest : public QObject {
             SimProcess sim({"--hangup-after", "1.2"});
             connect_to(sim);
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form->serial_link().connected(), 3000);
-            step_at_error = form->cycle().poll_step();
+            QTRY_VERIFY_WITH_TIMEOUT(!form->panel().serial_link().connected(), 3000);
+            step_at_error = form->panel().cycle().poll_step();
             QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
         }
         QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
@@ -221,7 +221,7 @@ class EndToEndTest : public QObject {
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(form->cycle().poll_step(), step_at_error);
+        QCOMPARE(form->panel().cycle().poll_step(), step_at_error);
 
         SimProcess fresh;
         connect_to(fresh);

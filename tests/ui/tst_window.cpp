@@ -3,10 +3,11 @@
 
 #include <memory>
 
+#include "engine/protocol.h"
 #include "tests/support/pty.h"
 #include "tests/ui/box_watcher.h"
 #include "tests/ui/panel_controls.h"
-#include "ui/panel_window.h"
+#include "ui/main_window.h"
 
 using namespace openframe;
 
@@ -26,26 +27,26 @@ class WindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<ui::PanelWindow> form;
+    std::unique_ptr<ui::MainWindow> form;
 
     void connect_to(const Pty& pty) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
-        QVERIFY(form->serial_link().connected());
+        QVERIFY(form->panel().serial_link().connected());
     }
     // Runs ticks until the cycle stands at step (a QTRY poll could step over it).
     void wait_for_step(int step) {
         QElapsedTimer t;
         t.start();
-        while (form->cycle().poll_step() != step && t.elapsed() < 5000) {
+        while (form->panel().cycle().poll_step() != step && t.elapsed() < 5000) {
             QTest::qWait(2);
         }
-        QCOMPARE(form->cycle().poll_step(), step);
+        QCOMPARE(form->panel().cycle().poll_step(), step);
     }
 
   private slots:
     void init() {
-        form = std::make_unique<ui::PanelWindow>();
+        form = std::make_unique<ui::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -53,7 +54,8 @@ class WindowTest : public QObject {
 
     void windowAfterCreate() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Open frame control panel"));
-        QCOMPARE(form->size(), QSize(492, 570));
+        const QWidget* panel = control<QWidget>(*form, "MainForm");
+        QCOMPARE(panel->size(), QSize(492, 570));
         QCOMPARE(form->pos(), QPoint(270, 113));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         const auto flags = form->windowFlags();
@@ -61,8 +63,9 @@ class WindowTest : public QObject {
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(form->font().pixelSize(), 11);
-        QCOMPARE(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+        QCOMPARE(panel->font().pixelSize(), 11);
+        QCOMPARE(panel->palette().color(QPalette::Window),
+                 panel->palette().color(QPalette::Button));
 
         QCOMPARE(control<QComboBox>(*form, "CB")->currentText(), QStringLiteral("COM1"));
         QVERIFY(control<QComboBox>(*form, "CB")->isEditable());
@@ -87,8 +90,8 @@ class WindowTest : public QObject {
         QCOMPARE(control<QTimer>(*form, "Timer1")->interval(), 50);
         QVERIFY(control<QTimer>(*form, "Timer1")->isActive());
         QCOMPARE(control<QTimer>(*form, "Timer1")->timerType(), Qt::PreciseTimer);
-        QCOMPARE(form->cycle().poll_step(), 0);
-        QVERIFY(!form->serial_link().connected());
+        QCOMPARE(form->panel().cycle().poll_step(), 0);
+        QVERIFY(!form->panel().serial_link().connected());
         QCOMPARE(control<QLabel>(*form, "Image1")->pixmap().size(), QSize(445, 68));
     }
 
@@ -233,8 +236,8 @@ class WindowTest : public QObject {
     void sliderMoveShowsTextAndMarksSetting() {
         control<QSlider>(*form, "TBpwmp")->setValue(37);
         QCOMPARE(control<QLineEdit>(*form, "Epwmp")->text(), QStringLiteral("370 ms"));
-        QCOMPARE(form->cycle().store().value(Setting::PwmPeriod), 37);
-        QVERIFY(form->cycle().store().pending(Setting::PwmPeriod));
+        QCOMPARE(form->panel().cycle().store().value(Setting::PwmPeriod), 37);
+        QVERIFY(form->panel().cycle().store().pending(Setting::PwmPeriod));
         control<QSlider>(*form, "Tds")->setValue(3);
         QCOMPARE(control<QLineEdit>(*form, "Eds")->text(), QStringLiteral("3 "));
         control<QSlider>(*form, "TBfreq")->setValue(49);
@@ -244,10 +247,13 @@ class WindowTest : public QObject {
     void connectStartsTheCycle() {
         Pty pty = Pty::board();
         QTest::qWait(120);
-        QCOMPARE(form->cycle().poll_step(), 0);  // idle until Connect
+        QCOMPARE(form->panel().cycle().poll_step(), 0);  // idle until Connect
         connect_to(pty);
         QCOMPARE(drain(pty, 400).substr(0, 7), std::string("%@04SR\r"));
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
+        QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
+                 QStringLiteral("Connected to %1, 19200 baud, 8N1")
+                     .arg(QString::fromStdString(pty.path())));
     }
 
     void connectFailureIsSilent() {
@@ -256,9 +262,36 @@ class WindowTest : public QObject {
             ->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
         QTest::qWait(150);
-        QVERIFY(!form->serial_link().connected());
+        QVERIFY(!form->panel().serial_link().connected());
         QVERIFY(watcher.seen.empty());
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
+        QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
+                 QStringLiteral("Connect failed: Unable to open com port (win error code: 2)"));
+    }
+
+    // The Board menu runs the buttons' own handlers.
+    void boardMenuSendsLikeTheButtons() {
+        Pty pty = Pty::board();
+        const auto action = [&](const char* text) {
+            for (QAction* a : form->findChildren<QAction*>()) {
+                if (a->text().remove(QLatin1Char('&')) == QLatin1String(text)) {
+                    return a;
+                }
+            }
+            qFatal("no action %s", text);
+        };
+        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
+        action("Connect")->trigger();
+        QVERIFY(form->panel().serial_link().connected());
+        drain(pty, 100);
+        control<QTimer>(*form, "Timer1")->stop();
+        action("Start")->trigger();
+        action("Stop")->trigger();
+        action("Write")->trigger();
+        const std::string sent = drain(pty, 50);
+        QVERIFY2(sent == "@04start\r@04stop\r@04wr\r", engine::escape(sent).c_str());
+        action("Read")->trigger();
+        QCOMPARE(form->panel().cycle().poll_step(), 0);
     }
 
     void buttonsSendTheirFramesAtOnce() {
@@ -285,9 +318,9 @@ class WindowTest : public QObject {
         wait_for_step(5);
         control<QSlider>(*form, "TBpower")->setValue(60);
         QTest::mouseClick(control<QPushButton>(*form, "Button2"), Qt::LeftButton);
-        QCOMPARE(form->cycle().poll_step(), 0);
+        QCOMPARE(form->panel().cycle().poll_step(), 0);
         QCOMPARE(control<QLineEdit>(*form, "Epower")->text(), QStringLiteral("waiting......."));
-        QVERIFY(form->cycle().store().pending(Setting::Power));
+        QVERIFY(form->panel().cycle().store().pending(Setting::Power));
         drain(pty);
         std::string sent;
         QTRY_VERIFY_WITH_TIMEOUT((sent += drain(pty)).find("%@04SR\r") != std::string::npos, 2000);
@@ -308,14 +341,14 @@ class WindowTest : public QObject {
         bool stepped_under_box = false;
         watcher.while_up = [&] {
             if (step_under_box < 0) {
-                step_under_box = form->cycle().poll_step();
+                step_under_box = form->panel().cycle().poll_step();
             }
-            stepped_under_box |= form->cycle().poll_step() != step_under_box;
+            stepped_under_box |= form->panel().cycle().poll_step() != step_under_box;
         };
         pty->hang_up();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->serial_link().connected(), 5000);
-        const int held = form->cycle().poll_step();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->panel().serial_link().connected(), 5000);
+        const int held = form->panel().cycle().poll_step();
         QTest::qWait(300);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(watcher.most_at_once, 1);
@@ -325,11 +358,11 @@ class WindowTest : public QObject {
         QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
                  qPrintable(watcher.seen[0].text));
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
-        QCOMPARE(form->cycle().poll_step(), held);
+        QCOMPARE(form->panel().cycle().poll_step(), held);
 
         Pty again = Pty::board();
         connect_to(again);
-        QTRY_VERIFY_WITH_TIMEOUT(form->cycle().poll_step() != held, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->panel().cycle().poll_step() != held, 2000);
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
     }
 

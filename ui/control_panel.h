@@ -1,5 +1,6 @@
-// The control panel window: the panel's controls wired to the poll cycle and
-// the serial link, and the one place that tells the operator about failures.
+// The control panel: the panel's controls wired to the poll cycle and the
+// serial link, and the one place that tells the operator about failures. The
+// main window puts it between its menu bar and status bar.
 #pragma once
 
 #include <QString>
@@ -22,25 +23,38 @@ inline constexpr auto kTickInterval = std::chrono::milliseconds(50);
 inline constexpr const char* kWriteFailedText =
     "Could not write to COM port. Application will close!";
 
-class PanelWindow final : public QWidget, private engine::Observer {
+class ControlPanel final : public QWidget, private engine::Observer {
     Q_OBJECT
   public:
-    explicit PanelWindow(QWidget* parent = nullptr);
-    ~PanelWindow() override;
+    explicit ControlPanel(QWidget* parent = nullptr);
+    ~ControlPanel() override;
 
     // Puts a port name into the port box, as if typed.
     void set_port_name(const QString& name);
 
+    // What the buttons do; the main window's menu calls the same.
+    void connect_port();
+    void start_output();
+    void stop_output();
+    void write_to_flash();
+    void read_settings();
+
+    engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }
     const link::SerialLink& serial_link() const { return link_; }
 
+  signals:
+    // The port opened: its name as the operator gave it.
+    void port_opened(const QString& port);
+    // Connect did not open the port; the reason is the link's text.
+    void connect_failed(const QString& reason);
+    // The port was given up after a failure.
+    void port_closed();
+    // A frame could not be written: the program is ending.
+    void ending();
+
   private:
     void wire_controls();
-    void on_connect_clicked();
-    void on_start_clicked();
-    void on_stop_clicked();
-    void on_write_clicked();
-    void on_read_clicked();
     void on_slider_moved(engine::Setting setting, int position);
     void on_tick();
 

@@ -1,4 +1,4 @@
-#include "ui/panel_window.h"
+#include "ui/control_panel.h"
 
 #include <QMessageBox>
 
@@ -7,8 +7,6 @@
 namespace openframe::ui {
 
 namespace {
-
-constexpr QPoint kFirstPosition{270, 113};
 
 // Holds ticks back for as long as it lives.
 class TickHold {
@@ -24,11 +22,8 @@ class TickHold {
 
 }  // namespace
 
-PanelWindow::PanelWindow(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Open frame control panel"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    move(kFirstPosition);
+ControlPanel::ControlPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainForm"));
     widgets_ = build_panel(*this);
     widgets_.port_box->setCurrentText(QStringLiteral("COM1"));
     display_ = std::make_unique<PanelDisplay>(widgets_);
@@ -43,62 +38,67 @@ PanelWindow::PanelWindow(QWidget* parent) : QWidget(parent) {
     timer_->start();
 }
 
-PanelWindow::~PanelWindow() {
+ControlPanel::~ControlPanel() {
     cycle_.unsubscribe(*this);
     cycle_.unsubscribe(*display_);
 }
 
-void PanelWindow::wire_controls() {
-    connect(widgets_.connect_button, &QPushButton::clicked, this, &PanelWindow::on_connect_clicked);
-    connect(widgets_.start_button, &QPushButton::clicked, this, &PanelWindow::on_start_clicked);
-    connect(widgets_.stop_button, &QPushButton::clicked, this, &PanelWindow::on_stop_clicked);
-    connect(widgets_.write_button, &QPushButton::clicked, this, &PanelWindow::on_write_clicked);
-    connect(widgets_.read_button, &QPushButton::clicked, this, &PanelWindow::on_read_clicked);
-    connect(widgets_.exit_button, &QPushButton::clicked, this, &QWidget::close);
+void ControlPanel::wire_controls() {
+    connect(widgets_.connect_button, &QPushButton::clicked, this, &ControlPanel::connect_port);
+    connect(widgets_.start_button, &QPushButton::clicked, this, &ControlPanel::start_output);
+    connect(widgets_.stop_button, &QPushButton::clicked, this, &ControlPanel::stop_output);
+    connect(widgets_.write_button, &QPushButton::clicked, this, &ControlPanel::write_to_flash);
+    connect(widgets_.read_button, &QPushButton::clicked, this, &ControlPanel::read_settings);
+    connect(widgets_.exit_button, &QPushButton::clicked, this, [this] { window()->close(); });
     for (const engine::Setting s : engine::kAllSettings) {
         connect(widgets_.slider(s), &QSlider::valueChanged, this,
                 [this, s](int position) { on_slider_moved(s, position); });
     }
-    connect(timer_, &QTimer::timeout, this, &PanelWindow::on_tick);
+    connect(timer_, &QTimer::timeout, this, &ControlPanel::on_tick);
 }
 
-void PanelWindow::set_port_name(const QString& name) {
+void ControlPanel::set_port_name(const QString& name) {
     widgets_.port_box->setCurrentText(name);
 }
 
-void PanelWindow::on_connect_clicked() {
+void ControlPanel::connect_port() {
+    const QString port = widgets_.port_box->currentText();
     try {
-        link_.set_port_name(widgets_.port_box->currentText().toStdString());
+        link_.set_port_name(port.toStdString());
         link_.open();
-    } catch (const engine::LinkError&) {
-        // A port that does not open leaves the panel idle, "COM port busy" in view.
+    } catch (const engine::LinkError& error) {
+        // No dialog: the panel stays idle with "COM port busy" in view, and
+        // the main window's status bar says why.
+        emit connect_failed(QString::fromStdString(error.what()));
+        return;
     }
+    emit port_opened(port);
 }
 
-void PanelWindow::on_start_clicked() {
+void ControlPanel::start_output() {
     cycle_.send_action(engine::Action::Start);
     report_failures();
 }
 
-void PanelWindow::on_stop_clicked() {
+void ControlPanel::stop_output() {
     cycle_.send_action(engine::Action::Stop);
     report_failures();
 }
 
-void PanelWindow::on_write_clicked() {
+void ControlPanel::write_to_flash() {
     cycle_.send_action(engine::Action::Write);
     report_failures();
 }
 
-void PanelWindow::on_read_clicked() {
+void ControlPanel::read_settings() {
     cycle_.restart();
 }
 
-void PanelWindow::on_slider_moved(engine::Setting setting, int position) {
+void ControlPanel::on_slider_moved(engine::Setting setting, int position) {
     cycle_.move_setting(setting, position);
 }
 
-void PanelWindow::on_tick() {
+void ControlPanel::on_tick() {
     if (ticks_held_ > 0 || ending_) {
         return;
     }
@@ -107,7 +107,7 @@ void PanelWindow::on_tick() {
     report_failures();
 }
 
-void PanelWindow::on_event(const engine::Event& event) {
+void ControlPanel::on_event(const engine::Event& event) {
     if (event.kind == engine::Event::Kind::ReadFailed) {
         read_failure_ = event.error;
     } else if (event.kind == engine::Event::Kind::WriteFailed) {
@@ -115,7 +115,7 @@ void PanelWindow::on_event(const engine::Event& event) {
     }
 }
 
-void PanelWindow::report_failures() {
+void ControlPanel::report_failures() {
     const TickHold hold(ticks_held_);
     if (write_failure_ && !ending_) {
         ending_ = true;
@@ -123,7 +123,8 @@ void PanelWindow::report_failures() {
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("WriteFailed"));
         box.exec();
-        close();
+        emit ending();
+        window()->close();
         return;
     }
     if (read_failure_ && !ending_) {
@@ -135,6 +136,7 @@ void PanelWindow::report_failures() {
         // in a box per tick. Connect resumes the cycle at the step where it
         // stood.
         cycle_.drop_link();
+        emit port_closed();
     }
 }
 
