@@ -193,10 +193,10 @@ Preset load_preset(const std::filesystem::path& file) {
 void save_preset(const std::filesystem::path& file, const Preset& preset) {
     const std::string name = display_name(file);
     const std::string text = to_json(preset);
-    std::filesystem::path part = file;
-    part += ".part";
+    std::filesystem::path unfinished = file;
+    unfinished += ".saving";
     errno = 0;
-    File out = open_file(part, "wb");
+    File out = open_file(unfinished, "wb");
     if (!out) {
         throw PresetError("Cannot write " + name + ": " + system_message(errno));
     }
@@ -206,13 +206,13 @@ void save_preset(const std::filesystem::path& file, const Preset& preset) {
     const bool closed = std::fclose(out.release()) == 0;
     std::error_code ec;
     if (!written || !closed) {
-        std::filesystem::remove(part, ec);
+        std::filesystem::remove(unfinished, ec);
         throw PresetError("Cannot write " + name + ": " + system_message(written ? errno : error));
     }
-    std::filesystem::rename(part, file, ec);
+    std::filesystem::rename(unfinished, file, ec);
     if (ec) {
         std::error_code ignored;
-        std::filesystem::remove(part, ignored);
+        std::filesystem::remove(unfinished, ignored);
         throw PresetError("Cannot write " + name + ": " + ec.message());
     }
 }

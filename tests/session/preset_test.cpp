@@ -161,7 +161,7 @@ TEST(PresetFile, SavesAndLoadsBack) {
     write_text(file, "an older preset");
     session::save_preset(file, kPreset);
     EXPECT_EQ(file_text(file), kPresetText);
-    EXPECT_FALSE(std::filesystem::exists(dir / "cleaning.json.part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cleaning.json.saving"));
     EXPECT_EQ(session::load_preset(file).settings, kPreset.settings);
 }
 

@@ -115,7 +115,7 @@ TEST(Recorder, WritesEachRowAsItHappens) {
 TEST(Recorder, RefusesAnExistingFileUnlessToldToOverwrite) {
     const TempDir dir;
     const auto file = dir / "kept.csv";
-    write_text(file, "earlier session\r\n");
+    write_text(file, "kept recording\r\n");
     try {
         Recorder refused(file, Overwrite::No);
         FAIL() << "an existing file was accepted";
@@ -123,7 +123,7 @@ TEST(Recorder, RefusesAnExistingFileUnlessToldToOverwrite) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot write " + file.string() + ": the file exists already");
     }
-    EXPECT_EQ(file_text(file), "earlier session\r\n");
+    EXPECT_EQ(file_text(file), "kept recording\r\n");
 
     const Recorder replacing(file, Overwrite::Yes, SteppingClock{});
     EXPECT_EQ(file_text(file), kHeader);
