@@ -3,7 +3,7 @@
 OPENFRAME_PACKAGES=(
     build-essential cmake pkg-config git clang-format
     qt6-base-dev qt6-serialport-dev libgl-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     strace
 )

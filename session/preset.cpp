@@ -1,0 +1,220 @@
+#include "session/preset.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "session/durable_file.h"
+
+namespace openframe::session {
+
+namespace {
+
+using nlohmann::json;
+
+// Far above any preset; a file this large was picked by mistake.
+constexpr std::size_t kMaxPresetBytes = 64 * 1024;
+
+std::string json_string(std::string_view key) {
+    return json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// What a value of the wrong type was, short enough for one message.
+std::string described(const json& value) {
+    if (value.is_array()) {
+        return "an array";
+    }
+    if (value.is_object()) {
+        return "an object";
+    }
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > 40) {
+        text.resize(37);
+        text += "...";
+    }
+    return text;
+}
+
+// nlohmann's text without its "[json.exception.parse_error.101] " tag.
+std::string parse_message(const json::parse_error& e) {
+    std::string_view text = e.what();
+    if (const auto end = text.find("] "); end != std::string_view::npos) {
+        text.remove_prefix(end + 2);
+    }
+    return "Not valid JSON (byte " + std::to_string(e.byte) + "): " + std::string(text);
+}
+
+std::string optional_text(const json& top, const char* key) {
+    const auto it = top.find(key);
+    if (it == top.end()) {
+        return {};
+    }
+    if (!it->is_string()) {
+        throw PresetError(json_string(key) + " must be a string, not " + described(*it));
+    }
+    return it->get<std::string>();
+}
+
+std::int32_t setting_value(const json& settings, engine::Setting s) {
+    const engine::SettingInfo& in = engine::info(s);
+    const std::string letter(1, in.letter);
+    const auto it = settings.find(letter);
+    if (it == settings.end()) {
+        throw PresetError("Missing setting " + json_string(letter));
+    }
+    if (!it->is_number_integer()) {
+        throw PresetError("Setting " + letter + " must be a whole number, not " + described(*it));
+    }
+    // Unsigned holds what does not fit a signed 64-bit number as well.
+    const bool huge = it->is_number_unsigned() &&
+                      it->get<std::uint64_t>() > static_cast<std::uint64_t>(in.maximum);
+    const std::int64_t v = huge ? in.maximum + 1 : it->get<std::int64_t>();
+    const bool inside = v >= in.minimum && v <= in.maximum;
+    if (!inside) {
+        throw PresetError(letter + " = " + it->dump() + " is outside " +
+                          std::to_string(in.minimum) + ".." + std::to_string(in.maximum));
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+void check_keys(const json& object, std::initializer_list<std::string_view> known,
+                const char* what) {
+    for (const auto& [key, value] : object.items()) {
+        bool found = false;
+        for (const std::string_view k : known) {
+            found = found || k == key;
+        }
+        if (!found) {
+            throw PresetError(std::string("Unknown ") + what + " " + json_string(key));
+        }
+    }
+}
+
+std::string system_message(int error) {
+    return std::generic_category().message(error);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { (void)std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The path in the platform's own encoding: wide on Windows.
+File open_file(const std::filesystem::path& file, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return File{_wfopen(file.c_str(), wide_mode.c_str())};
+#else
+    return File{std::fopen(file.c_str(), mode)};
+#endif
+}
+
+}  // namespace
+
+std::string to_json(const Preset& preset) {
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+    for (const engine::Setting s : engine::kAllSettings) {
+        settings[std::string(1, engine::info(s).letter)] = preset.settings[engine::index_of(s)];
+    }
+    nlohmann::ordered_json top = nlohmann::ordered_json::object();
+    top["version"] = preset.version;
+    top["saved"] = preset.saved;
+    top["settings"] = std::move(settings);
+    // The board's version bytes are not always UTF-8; the file must be.
+    return top.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+Preset parse_preset(std::string_view text) {
+    json top;
+    try {
+        top = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        throw PresetError(parse_message(e));
+    }
+    if (!top.is_object()) {
+        throw PresetError("A preset must be a JSON object, not " + described(top));
+    }
+    check_keys(top, {"version", "saved", "settings"}, "key");
+    Preset preset;
+    preset.version = optional_text(top, "version");
+    preset.saved = optional_text(top, "saved");
+    const auto settings = top.find("settings");
+    if (settings == top.end()) {
+        throw PresetError("Missing key \"settings\"");
+    }
+    if (!settings->is_object()) {
+        throw PresetError("\"settings\" must be an object, not " + described(*settings));
+    }
+    check_keys(*settings, {"f", "p", "w", "m", "s", "d", "r"}, "setting");
+    for (const engine::Setting s : engine::kAllSettings) {
+        preset.settings[engine::index_of(s)] = setting_value(*settings, s);
+    }
+    return preset;
+}
+
+std::vector<SettingChange> changes(const std::array<std::int32_t, engine::kSettingCount>& current,
+                                   const Preset& preset) {
+    std::vector<SettingChange> out;
+    for (const engine::Setting s : engine::kAllSettings) {
+        const std::size_t i = engine::index_of(s);
+        if (current[i] != preset.settings[i]) {
+            out.push_back(
+                SettingChange{.setting = s, .from = current[i], .to = preset.settings[i]});
+        }
+    }
+    return out;
+}
+
+Preset load_preset(const std::filesystem::path& file) {
+    const std::string name = display_name(file);
+    errno = 0;
+    const File in = open_file(file, "rb");
+    if (!in) {
+        throw PresetError("Cannot read " + name + ": " + system_message(errno));
+    }
+    std::string text(kMaxPresetBytes + 1, '\0');
+    const std::size_t n = std::fread(text.data(), 1, text.size(), in.get());
+    if (std::ferror(in.get()) != 0) {
+        throw PresetError("Cannot read " + name + ": " + system_message(errno));
+    }
+    if (n > kMaxPresetBytes) {
+        throw PresetError(name + " is too large to be a preset");
+    }
+    text.resize(n);
+    try {
+        return parse_preset(text);
+    } catch (const PresetError& e) {
+        throw PresetError(name + ": " + e.what());
+    }
+}
+
+void save_preset(const std::filesystem::path& file, const Preset& preset) {
+    const std::string name = display_name(file);
+    const std::string text = to_json(preset);
+    std::filesystem::path unfinished = file;
+    unfinished += ".saving";
+    errno = 0;
+    File out = open_file(unfinished, "wb");
+    if (!out) {
+        throw PresetError("Cannot write " + name + ": " + system_message(errno));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+                         std::fflush(out.get()) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(out.release()) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(unfinished, ec);
+        throw PresetError("Cannot write " + name + ": " + system_message(written ? errno : error));
+    }
+    std::filesystem::rename(unfinished, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(unfinished, ignored);
+        throw PresetError("Cannot write " + name + ": " + ec.message());
+    }
+}
+
+}  // namespace openframe::session

@@ -1,0 +1,52 @@
+// Settings presets: the seven settings saved to a JSON file and loaded back,
+// checked whole before anything reaches the board.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/settings.h"
+
+namespace openframe::session {
+
+// A preset that cannot be read, written or used; what() is the one message
+// shown to the operator.
+class PresetError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Preset {
+    std::string version;  // the board's version when saved; may be empty
+    std::string saved;    // "2026-12-16T00:41:02Z"; may be empty
+    std::array<std::int32_t, engine::kSettingCount> settings{};
+};
+
+// The file's text: two-space indent, settings in setting order, ends with LF.
+std::string to_json(const Preset& preset);
+
+// Throws PresetError naming the first problem: bad JSON, a key unknown or
+// missing, a value of the wrong type or outside its slider's range.
+Preset parse_preset(std::string_view text);
+
+struct SettingChange {
+    engine::Setting setting;
+    std::int32_t from;
+    std::int32_t to;
+};
+
+// The settings the preset would move, in setting order.
+std::vector<SettingChange> changes(const std::array<std::int32_t, engine::kSettingCount>& current,
+                                   const Preset& preset);
+
+// Throw PresetError; a problem inside the file is named after the file.
+Preset load_preset(const std::filesystem::path& file);
+// Replaces the file only once the new text is wholly written.
+void save_preset(const std::filesystem::path& file, const Preset& preset);
+
+}  // namespace openframe::session

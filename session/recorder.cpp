@@ -1,0 +1,67 @@
+#include "session/recorder.h"
+
+#include <utility>
+
+#include "session/csv.h"
+
+namespace openframe::session {
+
+Recorder::Recorder(const std::filesystem::path& file, Overwrite overwrite, Clock clock)
+    : path_(file), clock_(std::move(clock)), file_(file, overwrite) {
+    try {
+        start_ = clock_();
+        file_.append(csv_line(header_row()));
+    } catch (...) {
+        // Leave no empty file behind to be refused as existing on the retry.
+        if (overwrite == Overwrite::No) {
+            file_.discard();
+        }
+        throw;
+    }
+}
+
+void Recorder::on_reading(const engine::Reading& reading) {
+    if (failed()) {
+        return;
+    }
+    try {
+        write(format_row(reading, Stamp{.at = clock_(), .start = start_}));
+    } catch (const std::exception& e) {
+        stop(e);
+    }
+}
+
+void Recorder::on_event(const engine::Event& event) {
+    if (failed()) {
+        return;
+    }
+    try {
+        auto text = event_text(event, disconnected_);
+        if (event.kind == engine::Event::Kind::Disconnected) {
+            disconnected_ = true;
+        } else if (event.kind == engine::Event::Kind::Connected) {
+            disconnected_ = false;
+        }
+        if (text) {
+            write(event_row(std::move(*text), Stamp{.at = clock_(), .start = start_}));
+        }
+    } catch (const std::exception& e) {
+        stop(e);
+    }
+}
+
+void Recorder::write(const Row& row) {
+    file_.append(csv_line(row));
+    ++rows_;
+}
+
+void Recorder::stop(const std::exception& e) {
+    failed_ = true;
+    if (dynamic_cast<const RecordError*>(&e) != nullptr) {
+        error_ = e.what();
+    } else {
+        error_ = "Cannot write " + display_name(path_) + ": " + e.what();
+    }
+}
+
+}  // namespace openframe::session

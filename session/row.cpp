@@ -1,0 +1,159 @@
+#include "session/row.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/protocol.h"
+#include "engine/settings.h"
+
+namespace openframe::session {
+
+namespace {
+
+using engine::Field;
+
+enum class Column : std::size_t {
+    Time,
+    Seconds,
+    FirstSetting,  // f, p, w, m, s, d, r in setting order
+    FrequencyKhz = FirstSetting + 1,
+    Potentiometer = FirstSetting + 1 + engine::kSettingCount,
+    Phase,
+    Current,
+    Tracking,
+    AcCurrent,
+    StatusCode,
+    StatusText,
+    Event,
+};
+static_assert(static_cast<std::size_t>(Column::Event) + 1 == kColumnCount);
+
+std::string& at(Row& row, Column c) {
+    return row[static_cast<std::size_t>(c)];
+}
+
+// Frequency sits before its kHz column; the other settings after it.
+std::size_t setting_column(engine::Setting s) {
+    const std::size_t first = static_cast<std::size_t>(Column::FirstSetting);
+    return s == engine::Setting::Freq ? first : first + 1 + engine::index_of(s);
+}
+
+Row stamped_row(const Stamp& stamp) {
+    Row row(kColumnCount);
+    at(row, Column::Time) = utc_millis_text(stamp.at);
+    at(row, Column::Seconds) = seconds_text(stamp.at - stamp.start);
+    return row;
+}
+
+std::string khz_text(std::int32_t index) {
+    if (index < 0 || index >= static_cast<std::int32_t>(engine::kFrequencyCount)) {
+        return {};
+    }
+    const std::int32_t hz = engine::frequency_table[static_cast<std::size_t>(index)];
+    char text[24];
+    std::snprintf(text, sizeof text, "%d.%03d", static_cast<int>(hz / 1000),
+                  static_cast<int>(hz % 1000));
+    return text;
+}
+
+// A control or non-ASCII byte would break the line or the file's UTF-8.
+std::string code_text(char code) {
+    const auto u = static_cast<unsigned char>(code);
+    if (u >= 0x20 && u < 0x7f) {
+        return std::string(1, code);
+    }
+    return engine::escape(std::string_view{&code, 1});
+}
+
+void fill_settings(Row& row, const engine::Reading& reading) {
+    for (const engine::Setting s : engine::kAllSettings) {
+        if (!reading.has(s)) {
+            continue;
+        }
+        const std::int32_t v = reading.settings[engine::index_of(s)];
+        row[setting_column(s)] = std::to_string(v);
+        if (s == engine::Setting::Freq) {
+            at(row, Column::FrequencyKhz) = khz_text(v);
+        }
+    }
+}
+
+void fill_loop(Row& row, const engine::Reading& reading) {
+    if (reading.has(Field::Potentiometer)) {
+        at(row, Column::Potentiometer) = std::to_string(reading.potentiometer);
+    }
+    if (reading.has(Field::Measurements)) {
+        const engine::Measurements& m = reading.measurements;
+        at(row, Column::Phase) = std::to_string(m.phase);
+        at(row, Column::Current) = std::to_string(m.current);
+        at(row, Column::Tracking) = engine::tracking_text(m.tracking);
+        if (m.form == engine::MeasureForm::Long) {
+            at(row, Column::AcCurrent) = std::to_string(m.ac_current);
+        }
+    }
+    if (reading.has(Field::Status)) {
+        at(row, Column::StatusCode) = code_text(reading.status);
+        if (const auto view = engine::status_view(reading.status)) {
+            at(row, Column::StatusText) = view->text;
+        }
+    }
+}
+
+const char* action_text(engine::Action action) {
+    switch (action) {
+        case engine::Action::Start:
+            return "start";
+        case engine::Action::Stop:
+            return "stop";
+        case engine::Action::Write:
+            break;
+    }
+    return "write";
+}
+
+}  // namespace
+
+Row header_row() {
+    return Row(kColumns.begin(), kColumns.end());
+}
+
+Row format_row(const engine::Reading& reading, const Stamp& stamp) {
+    Row row = stamped_row(stamp);
+    if (reading.pass == engine::Reading::Pass::First) {
+        fill_settings(row, reading);
+    } else {
+        fill_loop(row, reading);
+    }
+    return row;
+}
+
+std::optional<std::string> event_text(const engine::Event& event, bool after_disconnect) {
+    using Kind = engine::Event::Kind;
+    switch (event.kind) {
+        case Kind::Connected:
+            return after_disconnect ? "reconnected" : "connected";
+        case Kind::Disconnected:
+            return "disconnected";
+        case Kind::ReadStarted:
+            return "read started";
+        case Kind::SettingChanged:
+            return std::nullopt;
+        case Kind::SettingWritten:
+            return "set " + std::string(1, event.letter) + "=" + std::to_string(event.value);
+        case Kind::ActionSent:
+            return action_text(event.action);
+        case Kind::ReadFailed:
+            return "read error: " + event.error;
+        case Kind::WriteFailed:
+            return "write failed: " + event.error;
+    }
+    return std::nullopt;
+}
+
+Row event_row(std::string text, const Stamp& stamp) {
+    Row row = stamped_row(stamp);
+    at(row, Column::Event) = std::move(text);
+    return row;
+}
+
+}  // namespace openframe::session

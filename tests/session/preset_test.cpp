@@ -1,0 +1,205 @@
+#include "session/preset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/session/temp_dir.h"
+
+namespace {
+
+namespace session = openframe::session;
+using openframe::engine::Setting;
+using openframe::session::testing::file_text;
+using openframe::session::testing::TempDir;
+using openframe::session::testing::write_text;
+using session::Preset;
+using session::PresetError;
+
+const Preset kPreset{
+    .version = "SR1.2", .saved = "2026-12-16T00:41:02Z", .settings = {128, 60, 50, 40, 7, 3, 10}};
+
+const char* const kPresetText = R"({
+  "version": "SR1.2",
+  "saved": "2026-12-16T00:41:02Z",
+  "settings": {
+    "f": 128,
+    "p": 60,
+    "w": 50,
+    "m": 40,
+    "s": 7,
+    "d": 3,
+    "r": 10
+  }
+}
+)";
+
+// A preset whose settings object holds `settings` in place of the usual seven.
+std::string with_settings(const std::string& settings) {
+    return R"({"version": "SR1.2", "settings": {)" + settings + "}}";
+}
+const std::string kSix = R"("f": 128, "p": 60, "w": 50, "m": 40, "s": 7, "d": 3)";
+
+TEST(Preset, WritesTheSettingsInSettingOrder) {
+    EXPECT_EQ(session::to_json(kPreset), kPresetText);
+    EXPECT_EQ(session::parse_preset(session::to_json(kPreset)).settings, kPreset.settings);
+
+    Preset odd = kPreset;
+    odd.version =
+        "S\xFF"
+        "1.2";  // not UTF-8, as a board may answer
+    odd.saved.clear();
+    const Preset back = session::parse_preset(session::to_json(odd));
+    EXPECT_EQ(back.version,
+              "S\xEF\xBF\xBD"
+              "1.2");
+    EXPECT_EQ(back.saved, "");
+    EXPECT_EQ(back.settings, kPreset.settings);
+}
+
+TEST(Preset, ReadsGoodFiles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Preset preset;
+    };
+    const Case cases[] = {
+        {"as saved", kPresetText, kPreset},
+        {"only settings, any order",
+         R"({"settings": {"r": 30, "d": 7, "s": 255, "m": 100, "w": 100, "p": 100, "f": 255}})",
+         {.version = "", .saved = "", .settings = {255, 100, 100, 100, 255, 7, 30}}},
+        {"lowest values, blank around",
+         "\n\t" + with_settings(R"("f": 0, "p": 0, "w": 1, "m": 0, "s": 0, "d": 0, "r": 0)") +
+             " \r\n",
+         {.version = "SR1.2", .saved = "", .settings = {0, 0, 1, 0, 0, 0, 0}}},
+        {"an integer written with a minus zero",
+         with_settings(kSix + R"(, "r": -0)"),
+         {.version = "SR1.2", .saved = "", .settings = {128, 60, 50, 40, 7, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        try {
+            const Preset p = session::parse_preset(c.text);
+            EXPECT_EQ(p.version, c.preset.version) << c.name;
+            EXPECT_EQ(p.saved, c.preset.saved) << c.name;
+            EXPECT_EQ(p.settings, c.preset.settings) << c.name;
+        } catch (const PresetError& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(Preset, NamesTheProblemWithABadFile) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"",
+         "Not valid JSON (byte 1): parse error at line 1, column 1: syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {R"({"settings": {"f": 1,})",
+         "Not valid JSON (byte 22): parse error at line 1, column 22: syntax error while "
+         "parsing object key - unexpected '}'; expected string literal"},
+        {"[1, 2]", "A preset must be a JSON object, not an array"},
+        {"\"SR1.2\"", "A preset must be a JSON object, not \"SR1.2\""},
+        {R"({"settings": {}, "colour": "red"})", "Unknown key \"colour\""},
+        {R"({"version": "SR1.2"})", "Missing key \"settings\""},
+        {R"({"version": 12, "settings": {}})", "\"version\" must be a string, not 12"},
+        {R"({"saved": null, "settings": {}})", "\"saved\" must be a string, not null"},
+        {R"({"settings": [128, 60]})", "\"settings\" must be an object, not an array"},
+        {with_settings(kSix), "Missing setting \"r\""},
+        {with_settings(kSix + R"(, "r": 10, "t": 1)"), "Unknown setting \"t\""},
+        {with_settings(kSix + R"(, "r": 10, "F": 1)"), "Unknown setting \"F\""},
+        {with_settings(R"("p": 60.5)"), "Missing setting \"f\""},
+        {with_settings(kSix + R"(, "r": 10.5)"), "Setting r must be a whole number, not 10.5"},
+        {with_settings(kSix + R"(, "r": 10.0)"), "Setting r must be a whole number, not 10.0"},
+        {with_settings(kSix + R"(, "r": "10")"), "Setting r must be a whole number, not \"10\""},
+        {with_settings(kSix + R"(, "r": true)"), "Setting r must be a whole number, not true"},
+        {with_settings(kSix + R"(, "r": [10])"), "Setting r must be a whole number, not an array"},
+        {with_settings(R"("f": 128, "p": 150, "w": 50, "m": 40, "s": 7, "d": 3, "r": 10)"),
+         "p = 150 is outside 0..100"},
+        {with_settings(R"("f": 128, "p": 60, "w": 0, "m": 40, "s": 7, "d": 3, "r": 10)"),
+         "w = 0 is outside 1..100"},
+        {with_settings(R"("f": -1, "p": 60, "w": 50, "m": 40, "s": 7, "d": 3, "r": 10)"),
+         "f = -1 is outside 0..255"},
+        {with_settings(kSix + R"(, "r": 31)"), "r = 31 is outside 0..30"},
+        {with_settings(kSix + R"(, "r": 18446744073709551615)"),
+         "r = 18446744073709551615 is outside 0..30"},
+        {with_settings(kSix + R"(, "r": -9223372036854775808)"),
+         "r = -9223372036854775808 is outside 0..30"},
+    };
+    for (const Case& c : cases) {
+        try {
+            session::parse_preset(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const PresetError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << "file: " << c.text;
+        }
+    }
+}
+
+TEST(Preset, ListsTheSettingsItWouldMove) {
+    EXPECT_TRUE(session::changes(kPreset.settings, kPreset).empty());
+    const auto moved = session::changes({0, 60, 50, 41, 7, 3, 9}, kPreset);
+    ASSERT_EQ(moved.size(), 3u);
+    const struct {
+        Setting setting;
+        std::int32_t from;
+        std::int32_t to;
+    } expected[] = {
+        {Setting::Freq, 0, 128}, {Setting::PwmRatio, 41, 40}, {Setting::TrackRange, 9, 10}};
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].setting, expected[i].setting) << i;
+        EXPECT_EQ(moved[i].from, expected[i].from) << i;
+        EXPECT_EQ(moved[i].to, expected[i].to) << i;
+    }
+}
+
+TEST(PresetFile, SavesAndLoadsBack) {
+    const TempDir dir;
+    const auto file = dir / "cleaning.json";
+    write_text(file, "an older preset");
+    session::save_preset(file, kPreset);
+    EXPECT_EQ(file_text(file), kPresetText);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cleaning.json.saving"));
+    EXPECT_EQ(session::load_preset(file).settings, kPreset.settings);
+}
+
+TEST(PresetFile, NamesTheFileWhenItCannotBeUsed) {
+    const TempDir dir;
+    const auto bad = dir / "bad.json";
+    write_text(bad, with_settings(kSix + R"(, "r": 99)"));
+    const auto large = dir / "large.json";
+    write_text(large, std::string(100 * 1024, ' '));
+    const auto missing = dir / "missing" / "p.json";
+    const auto folder = dir / "folder.json";
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        const char* name;
+        std::string message;
+        void (*call)(const std::filesystem::path&);
+        std::filesystem::path file;
+    };
+    const auto load = [](const std::filesystem::path& f) { (void)session::load_preset(f); };
+    const auto save = [](const std::filesystem::path& f) { session::save_preset(f, kPreset); };
+    const Case cases[] = {
+        {"out of range", bad.string() + ": r = 99 is outside 0..30", load, bad},
+        {"too large", large.string() + " is too large to be a preset", load, large},
+        {"no such file", "Cannot read " + missing.string() + ": No such file or directory", load,
+         missing},
+        {"a directory", "Cannot read " + folder.string() + ": Is a directory", load, folder},
+        {"no such directory", "Cannot write " + missing.string() + ": No such file or directory",
+         save, missing},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call(c.file);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const PresetError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+        }
+    }
+}
+
+}  // namespace
