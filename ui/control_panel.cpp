@@ -57,6 +57,23 @@ void ControlPanel::wire_controls() {
     connect(timer_, &QTimer::timeout, this, &ControlPanel::on_tick);
 }
 
+void ControlPanel::move_slider(engine::Setting setting, int position) {
+    widgets_.slider(setting)->setValue(position);
+}
+
+std::array<std::int32_t, engine::kSettingCount> ControlPanel::settings() const {
+    std::array<std::int32_t, engine::kSettingCount> values{};
+    for (const engine::Setting s : engine::kAllSettings) {
+        values[engine::index_of(s)] = cycle_.store().value(s);
+    }
+    return values;
+}
+
+std::string ControlPanel::version() const {
+    const std::string& shown = display_->shown().version;
+    return shown == engine::opening_view().version ? std::string() : shown;
+}
+
 void ControlPanel::set_port_name(const QString& name) {
     widgets_.port_box->setCurrentText(name);
 }

@@ -39,6 +39,14 @@ class ControlPanel final : public QWidget, private engine::Observer {
     void write_to_flash();
     void read_settings();
 
+    // Moves a setting's slider as the operator would: the value goes to the
+    // board at the next write slot.
+    void move_slider(engine::Setting setting, int position);
+    // The seven settings as the panel holds them, in setting order.
+    std::array<std::int32_t, engine::kSettingCount> settings() const;
+    // The board's version text once a first pass has read it; empty before.
+    std::string version() const;
+
     engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }
     const link::SerialLink& serial_link() const { return link_; }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <exception>
 
 #include "ui/error_display.h"
@@ -23,11 +24,35 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("Put NAME into the port box at start."),
                                       QStringLiteral("NAME"));
         args.addOption(port);
+        const QCommandLineOption connect(QStringLiteral("connect"),
+                                         QStringLiteral("Press Connect at start."));
+        args.addOption(connect);
+        const QCommandLineOption record(
+            QStringLiteral("record"),
+            QStringLiteral("Record the session into FILE (CSV), from the start."),
+            QStringLiteral("FILE"));
+        args.addOption(record);
+        const QCommandLineOption overwrite(
+            QStringLiteral("overwrite"), QStringLiteral("Let --record replace an existing FILE."));
+        args.addOption(overwrite);
         args.process(app);
 
         openframe::ui::MainWindow window;
         if (args.isSet(port)) {
             window.panel().set_port_name(args.value(port));
+        }
+        if (args.isSet(record)) {
+            try {
+                window.start_recording(args.value(record).toStdString(),
+                                       args.isSet(overwrite) ? openframe::session::Overwrite::Yes
+                                                             : openframe::session::Overwrite::No);
+            } catch (const openframe::session::RecordError& error) {
+                std::fprintf(stderr, "openframe-panel: %s\n", error.what());
+                return 2;
+            }
+        }
+        if (args.isSet(connect)) {
+            window.panel().connect_port();
         }
         window.show();
         QApplication::exec();

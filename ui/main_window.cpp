@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
@@ -8,6 +10,7 @@
 #include <QStatusBar>
 
 #include "link/serial_link.h"
+#include "session/timestamp.h"
 
 namespace openframe::ui {
 
@@ -40,6 +43,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setFixedHeight(kStatusBarHeight);
     statusBar()->setFont(panel_->font());
     statusBar()->addWidget(status_, 1);
+    recording_status_ = new QLabel(this);
+    recording_status_->setObjectName(QStringLiteral("RecordingText"));
+    statusBar()->addPermanentWidget(recording_status_);
     show_status(tr("Not connected: choose a port and press Connect."));
 
     connect(panel_, &ControlPanel::port_opened, this, [this](const QString& port) {
@@ -53,8 +59,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::build_menus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Record session..."), this, &MainWindow::choose_recording_file);
+    stop_recording_action_ =
+        file->addAction(tr("S&top recording"), this, &MainWindow::stop_recording);
+    stop_recording_action_->setEnabled(false);
+    file->addSeparator();
+    file->addAction(tr("&Save settings..."), QKeySequence::Save, this,
+                    &MainWindow::choose_settings_to_save);
+    file->addAction(tr("&Load settings..."), QKeySequence::Open, this,
+                    &MainWindow::choose_settings_to_load);
+    file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* board = menuBar()->addMenu(tr("&Board"));
@@ -78,6 +96,127 @@ void MainWindow::show_about() {
            "<p>Built with Qt %3, running on Qt %4.</p>")
             .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion(),
                  QString::fromLatin1(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+}
+
+void MainWindow::start_recording(const std::filesystem::path& file, session::Overwrite overwrite) {
+    recording_.reset();
+    recording_ = std::make_unique<Recording>(panel_->cycle(), file, overwrite);
+    connect(recording_.get(), &Recording::rows_written, this, &MainWindow::show_recording_status);
+    connect(recording_.get(), &Recording::failed, this, &MainWindow::recording_failed);
+    stop_recording_action_->setEnabled(true);
+    show_recording_status();
+}
+
+void MainWindow::stop_recording() {
+    if (!recording_) {
+        return;
+    }
+    const QString done =
+        tr("Recorded %1 rows to %2").arg(recording_->rows()).arg(recording_->file());
+    recording_.reset();
+    stop_recording_action_->setEnabled(false);
+    recording_status_->clear();
+    show_status(done);
+}
+
+void MainWindow::show_recording_status() {
+    if (recording_) {
+        recording_status_->setText(
+            tr("Recording %1: %2 rows").arg(recording_->file()).arg(recording_->rows()));
+    }
+}
+
+void MainWindow::recording_failed(const QString& reason) {
+    // The panel goes on polling; only the recording ends.
+    recording_.reset();
+    stop_recording_action_->setEnabled(false);
+    recording_status_->clear();
+    show_status(tr("Recording stopped: %1").arg(reason));
+    QMessageBox::warning(this, tr("Recording stopped"), reason);
+}
+
+void MainWindow::choose_recording_file() {
+    const QString file = QFileDialog::getSaveFileName(
+        this, tr("Record session"), QDir::homePath() + QStringLiteral("/openframe-session.csv"),
+        tr("CSV files (*.csv);;All files (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    // The dialog has asked before it let an existing file be chosen.
+    try {
+        start_recording(file.toStdString(), session::Overwrite::Yes);
+    } catch (const session::RecordError& error) {
+        show_status(QString::fromStdString(error.what()));
+        QMessageBox::warning(this, tr("Record session"), QString::fromStdString(error.what()));
+    }
+}
+
+void MainWindow::save_settings(const std::filesystem::path& file) {
+    session::Preset preset;
+    preset.version = panel_->version();
+    preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
+    preset.settings = panel_->settings();
+    session::save_preset(file, preset);
+}
+
+std::vector<session::SettingChange> MainWindow::load_settings(const std::filesystem::path& file,
+                                                              const Confirm& confirm) {
+    const session::Preset preset = session::load_preset(file);
+    const auto changes = session::changes(panel_->settings(), preset);
+    if (changes.empty() || !confirm(changes)) {
+        return {};
+    }
+    for (const auto& change : changes) {
+        panel_->move_slider(change.setting, change.to);
+    }
+    return changes;
+}
+
+void MainWindow::choose_settings_to_save() {
+    const QString file = QFileDialog::getSaveFileName(
+        this, tr("Save settings"), QDir::homePath() + QStringLiteral("/openframe-settings.json"),
+        tr("Settings (*.json);;All files (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    try {
+        save_settings(file.toStdString());
+        show_status(tr("Settings saved to %1").arg(file));
+    } catch (const session::PresetError& error) {
+        QMessageBox::warning(this, tr("Save settings"), QString::fromStdString(error.what()));
+    }
+}
+
+void MainWindow::choose_settings_to_load() {
+    const QString file = QFileDialog::getOpenFileName(this, tr("Load settings"), QDir::homePath(),
+                                                      tr("Settings (*.json);;All files (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    try {
+        const auto applied = load_settings(file.toStdString(), [this](const auto& changes) {
+            return QMessageBox::question(
+                       this, tr("Load settings"),
+                       tr("These settings will change and go to the board at the next write:\n\n%1")
+                           .arg(describe_changes(changes))) == QMessageBox::Yes;
+        });
+        show_status(applied.empty()
+                        ? tr("No setting changed from %1").arg(file)
+                        : tr("%1 settings loaded from %2").arg(applied.size()).arg(file));
+    } catch (const session::PresetError& error) {
+        QMessageBox::warning(this, tr("Load settings"), QString::fromStdString(error.what()));
+    }
+}
+
+QString describe_changes(const std::vector<session::SettingChange>& changes) {
+    QStringList lines;
+    for (const auto& change : changes) {
+        lines << QStringLiteral("%1: %2 \u2192 %3")
+                     .arg(QString::fromLatin1(engine::info(change.setting).caption),
+                          QString::fromStdString(engine::setting_text(change.setting, change.from)),
+                          QString::fromStdString(engine::setting_text(change.setting, change.to)));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void MainWindow::show_status(const QString& text) {

@@ -2,11 +2,20 @@
 // below it that says what is going on without a dialog.
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QString>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "session/preset.h"
+#include "session/recorder.h"
 #include "ui/control_panel.h"
+#include "ui/recording.h"
 
 namespace openframe::ui {
 
@@ -16,17 +25,44 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
   public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ControlPanel& panel() { return *panel_; }
     const ControlPanel& panel() const { return *panel_; }
 
+    // Records the session into file. Throws session::RecordError.
+    void start_recording(const std::filesystem::path& file, session::Overwrite overwrite);
+    void stop_recording();
+    const Recording* recording() const { return recording_.get(); }
+
+    // Writes the seven settings with the board's version and the date.
+    // Throws session::PresetError.
+    void save_settings(const std::filesystem::path& file);
+    // Reads a preset, asks confirm with the settings that would change and,
+    // if it agrees, moves those sliders. Throws session::PresetError before
+    // anything is applied. Returns the changes applied.
+    using Confirm = std::function<bool(const std::vector<session::SettingChange>&)>;
+    std::vector<session::SettingChange> load_settings(const std::filesystem::path& file,
+                                                      const Confirm& confirm);
+
   private:
     void build_menus();
+    void choose_recording_file();
+    void choose_settings_to_save();
+    void choose_settings_to_load();
     void show_about();
     void show_status(const QString& text);
+    void show_recording_status();
+    void recording_failed(const QString& reason);
 
     ControlPanel* panel_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* recording_status_ = nullptr;
+    QAction* stop_recording_action_ = nullptr;
+    std::unique_ptr<Recording> recording_;
 };
+
+// "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.
+QString describe_changes(const std::vector<session::SettingChange>& changes);
 
 }  // namespace openframe::ui
