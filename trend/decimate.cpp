@@ -19,6 +19,13 @@ class Columns {
         const std::int64_t c = (t - t0_).count() * columns_ / span_;
         return c < columns_ ? c : columns_ - 1;
     }
+    // The first time of column c: of() maps it and nothing before it to c.
+    Time start_of(std::int64_t c) const {
+        if (c >= columns_) {
+            return Time::max();  // the end of the range is in the last column
+        }
+        return t0_ + std::chrono::milliseconds{(c * span_ + columns_ - 1) / columns_};
+    }
 
   private:
     Time t0_;
@@ -64,6 +71,9 @@ std::vector<Point> decimate(const History& history, engine::Meter meter, Time t0
     }
     Extremes column{};
     std::int64_t current = -1;
+    // Checked first, so the division in Columns::of runs once per column
+    // rather than once per sample.
+    Time column_end = t0;
     bool broken = true;
     Time previous{};
     for (std::size_t i = history.first_sample_at(t0); i < history.size(); ++i) {
@@ -80,12 +90,12 @@ std::vector<Point> decimate(const History& history, engine::Meter meter, Time t0
         }
         previous = s.time;
         const Point p{s.time, s.value(meter), false};
-        const std::int64_t c = grid.of(s.time);
-        if (c != current) {
+        if (s.time >= column_end) {
             if (current >= 0) {
                 column.flush(out);
             }
-            current = c;
+            current = grid.of(s.time);
+            column_end = grid.start_of(current + 1);
             column = {p, p, broken};
             broken = false;
         } else {

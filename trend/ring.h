@@ -3,6 +3,7 @@
 // than a short one and appending never moves what is stored.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -16,6 +17,11 @@ class Ring {
 
     void push(T value) {
         if (items_.size() < capacity_) {
+            // Grown by hand so the last step stops at the capacity instead
+            // of doubling past it.
+            if (items_.size() == items_.capacity()) {
+                items_.reserve(std::min(capacity_, std::max<std::size_t>(16, 2 * items_.size())));
+            }
             items_.push_back(std::move(value));
             return;
         }
@@ -24,7 +30,11 @@ class Ring {
     }
 
     // Oldest first.
-    const T& operator[](std::size_t i) const { return items_[(oldest_ + i) % items_.size()]; }
+    // No division: this sits in the inner loop of every redraw.
+    const T& operator[](std::size_t i) const {
+        const std::size_t slot = oldest_ + i;
+        return items_[slot < items_.size() ? slot : slot - items_.size()];
+    }
     const T& back() const { return (*this)[items_.size() - 1]; }
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
