@@ -2,7 +2,7 @@
 # scripts in tools/; installs only what is missing.
 OPENFRAME_PACKAGES=(
     build-essential cmake pkg-config git clang-format
-    qt6-base-dev qt6-serialport-dev libgl-dev
+    qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     strace

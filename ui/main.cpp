@@ -35,6 +35,9 @@ int main(int argc, char* argv[]) {
         const QCommandLineOption overwrite(
             QStringLiteral("overwrite"), QStringLiteral("Let --record replace an existing FILE."));
         args.addOption(overwrite);
+        const QCommandLineOption trends(QStringLiteral("trends"),
+                                        QStringLiteral("Open the trend view at start."));
+        args.addOption(trends);
         args.process(app);
 
         openframe::ui::MainWindow window;
@@ -50,6 +53,9 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
                 return 2;
             }
+        }
+        if (args.isSet(trends)) {
+            window.show_trends();
         }
         if (args.isSet(connect)) {
             window.panel().connect_port();

@@ -11,6 +11,7 @@
 
 #include "link/serial_link.h"
 #include "session/timestamp.h"
+#include "ui/trend_window.h"
 
 namespace openframe::ui {
 
@@ -35,6 +36,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     panel_ = new ControlPanel(this);
     setCentralWidget(panel_);
+    panel_->cycle().subscribe(feed_);
+    panel_->cycle().subscribe(trend_refresh_);
     build_menus();
 
     status_ = new QLabel(this);
@@ -59,7 +62,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    panel_->cycle().unsubscribe(trend_refresh_);
+    panel_->cycle().unsubscribe(feed_);
+}
+
+void MainWindow::TrendRefresh::on_reading(const engine::Reading&) {
+    if (window_.trends_ != nullptr && window_.trends_->isVisible()) {
+        QMetaObject::invokeMethod(window_.trends_, &TrendWindow::refresh, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::TrendRefresh::on_event(const engine::Event& event) {
+    // Markers show at once, not only with the next reading.
+    if (event.kind == engine::Event::Kind::ActionSent ||
+        event.kind == engine::Event::Kind::SettingWritten ||
+        event.kind == engine::Event::Kind::ReadFailed) {
+        on_reading(engine::Reading{});
+    }
+}
+
+void MainWindow::show_trends() {
+    if (trends_ == nullptr) {
+        trends_ = new TrendWindow(history_, this);
+        trends_->setWindowFlag(Qt::Window);
+    }
+    trends_->show();
+    trends_->raise();
+    trends_->refresh();
+}
 
 void MainWindow::build_menus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -74,6 +105,9 @@ void MainWindow::build_menus() {
                     &MainWindow::choose_settings_to_load);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(tr("&Trends"), this, &MainWindow::show_trends);
 
     QMenu* board = menuBar()->addMenu(tr("&Board"));
     board->addAction(tr("&Connect"), panel_, &ControlPanel::connect_port);

@@ -14,10 +14,14 @@
 
 #include "session/preset.h"
 #include "session/recorder.h"
+#include "trend/feed.h"
+#include "trend/history.h"
 #include "ui/control_panel.h"
 #include "ui/recording.h"
 
 namespace openframe::ui {
+
+class TrendWindow;
 
 inline constexpr const char* kWindowTitle = "Open frame control panel";
 
@@ -34,6 +38,10 @@ class MainWindow final : public QMainWindow {
     void start_recording(const std::filesystem::path& file, session::Overwrite overwrite);
     void stop_recording();
     const Recording* recording() const { return recording_.get(); }
+
+    // View -> Trends: the board's readings over time, in a window of its own.
+    void show_trends();
+    const trend::History& history() const { return history_; }
 
     // Writes the seven settings with the board's version and the date.
     // Throws session::PresetError.
@@ -60,6 +68,21 @@ class MainWindow final : public QMainWindow {
     QLabel* recording_status_ = nullptr;
     QAction* stop_recording_action_ = nullptr;
     std::unique_ptr<Recording> recording_;
+    // Collected from the start, whether or not the trend view is open.
+    trend::History history_;
+    trend::TrendFeed feed_{history_};
+    // Redraws the trend view after each reading, once the tick is over.
+    class TrendRefresh final : public engine::Observer {
+      public:
+        explicit TrendRefresh(MainWindow& window) : window_(window) {}
+        void on_reading(const engine::Reading& reading) override;
+        void on_event(const engine::Event& event) override;
+
+      private:
+        MainWindow& window_;
+    };
+    TrendRefresh trend_refresh_{*this};
+    TrendWindow* trends_ = nullptr;
 };
 
 // "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.

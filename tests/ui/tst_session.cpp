@@ -143,6 +143,27 @@ class SessionTest : public QObject {
             QStringLiteral("Frequency: 19.560 kHz \u2192 25.955 kHz\nPower: 10 % \u2192 80 %"));
     }
 
+    // The trend view fills from the start of polling and marks what was sent.
+    void trendsFollowTheBoard() {
+        SimProcess sim({"--status", "1"});
+        QAction* trends = nullptr;
+        for (QAction* a : form->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("&Trends")) {
+                trends = a;
+            }
+        }
+        QVERIFY(trends != nullptr);
+        trends->trigger();
+        auto* view = form->findChild<QWidget*>(QStringLiteral("TrendWindow"));
+        QVERIFY(view != nullptr && view->isVisible());
+        connect_to(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(form->history().size() >= 3, 5000);
+        form->panel().start_output();
+        QTRY_VERIFY_WITH_TIMEOUT(form->history().marker_count() >= 1, 2000);
+        QCOMPARE(form->history().marker(form->history().marker_count() - 1).text,
+                 std::string("start"));
+    }
+
     // Killed outright, the program leaves whole rows only.
     void recordingSurvivesSigkill() {
         SimProcess sim({"--status", "1"});

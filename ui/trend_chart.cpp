@@ -1,0 +1,310 @@
+#include "ui/trend_chart.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QLegend>
+#include <QList>
+#include <QPalette>
+#include <QPen>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
+
+#include "ui/panel_display.h"
+
+namespace openframe::ui {
+
+namespace {
+
+using engine::Meter;
+using trend::Marker;
+
+// Runs beyond this many per meter are joined into the last one: a line that
+// keeps breaking stays drawable, and the number of series stays bounded.
+constexpr std::size_t kMaxRuns = 64;
+
+// Phase, current and AC current share the left axis up to the largest of
+// their bars; potentiometer and tracking (less 30) share the right one.
+bool on_narrow_axis(Meter m) {
+    return m == Meter::Potentiometer || m == Meter::Tracking;
+}
+constexpr int kWideMaximum = 1000;
+constexpr int kNarrowMinimum = -40;  // ticks of 20 from -40 to 100 take in -30
+constexpr int kNarrowMaximum = 100;
+
+// Markers sit in a row just under the top of the plot, on an axis of their
+// own that is not shown, so they stay put whatever the values do.
+constexpr double kMarkerRow = 0.96;
+
+// What the markers look like. Each kind has a colour no meter uses, so a
+// marker never reads as a reading:
+//   Start           blue circle         the generator was started
+//   Stop            purple square       the generator was stopped
+//   Write           orange circle       the settings were stored on the board
+//   SettingWritten  teal circle         a set frame went out ("set f=128")
+//   ReadError       brown square        a read failed ("read error: ...")
+struct MarkerStyle {
+    const char* name;
+    QColor colour;
+    QScatterSeries::MarkerShape shape;
+};
+const std::array<MarkerStyle, trend::kMarkerKindCount>& marker_styles() {
+    static const std::array<MarkerStyle, trend::kMarkerKindCount> styles{{
+        {"Start", QColor(0, 0, 255), QScatterSeries::MarkerShapeCircle},
+        {"Stop", QColor(128, 0, 128), QScatterSeries::MarkerShapeRectangle},
+        {"Write", QColor(255, 140, 0), QScatterSeries::MarkerShapeCircle},
+        {"Set", QColor(0, 150, 150), QScatterSeries::MarkerShapeCircle},
+        {"Read error", QColor(139, 69, 19), QScatterSeries::MarkerShapeRectangle},
+    }};
+    return styles;
+}
+
+qreal x_of(trend::Time t) {
+    return static_cast<qreal>(t.time_since_epoch().count());
+}
+
+QDateTime date_time_of(trend::Time t) {
+    return QDateTime::fromMSecsSinceEpoch(t.time_since_epoch().count());
+}
+
+QString time_format(trend::Time t0, trend::Time t1) {
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    if (t1 - t0 <= minutes{10}) {
+        return QStringLiteral("hh:mm:ss");
+    }
+    return t1 - t0 <= hours{24} ? QStringLiteral("hh:mm") : QStringLiteral("dd.MM. hh:mm");
+}
+
+}  // namespace
+
+TrendChart::TrendChart(const trend::History& history, QWidget* parent)
+    : QChartView(parent),
+      history_(history),
+      time_axis_(new QDateTimeAxis),
+      wide_axis_(new QValueAxis),
+      narrow_axis_(new QValueAxis),
+      marker_axis_(new QValueAxis) {
+    QChart* c = chart();
+    c->setAnimationOptions(QChart::NoAnimation);
+    c->legend()->setAlignment(Qt::AlignBottom);
+    setRenderHint(QPainter::Antialiasing, false);
+
+    time_axis_->setTickCount(7);
+    time_axis_->setFormat(QStringLiteral("hh:mm:ss"));
+    wide_axis_->setRange(0, kWideMaximum);
+    wide_axis_->setLabelFormat(QStringLiteral("%d"));
+    wide_axis_->setTitleText(QStringLiteral("Phase, current, AC current"));
+    narrow_axis_->setRange(kNarrowMinimum, kNarrowMaximum);
+    narrow_axis_->setTickCount(8);
+    narrow_axis_->setLabelFormat(QStringLiteral("%d"));
+    // One grid is enough: the left axis draws it.
+    narrow_axis_->setGridLineVisible(false);
+    narrow_axis_->setTitleText(QStringLiteral("Poti, tracking"));
+    marker_axis_->setRange(0, 1);
+    marker_axis_->setVisible(false);
+    c->addAxis(time_axis_, Qt::AlignBottom);
+    c->addAxis(wide_axis_, Qt::AlignLeft);
+    c->addAxis(narrow_axis_, Qt::AlignRight);
+    c->addAxis(marker_axis_, Qt::AlignRight);
+
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        const auto m = static_cast<Meter>(i);
+        const auto fixed = engine::info(m).colour;
+        // The current bar has no colour of its own: it takes the system's.
+        colours_[i] = fixed ? to_qcolor(*fixed) : palette().color(QPalette::Highlight);
+        add_line(m);
+        connect(legend_marker(m), &QLegendMarker::clicked, this,
+                [this, m] { set_shown(m, !shown(m)); });
+    }
+    for (std::size_t i = 0; i < trend::kMarkerKindCount; ++i) {
+        const MarkerStyle& style = marker_styles()[i];
+        auto* series = new QScatterSeries;
+        series->setName(QString::fromLatin1(style.name));
+        series->setColor(style.colour);
+        series->setBorderColor(style.colour);
+        series->setMarkerShape(style.shape);
+        series->setMarkerSize(9);
+        c->addSeries(series);
+        series->attachAxis(time_axis_);
+        series->attachAxis(marker_axis_);
+        markers_[i] = series;
+        const auto kind = static_cast<Marker::Kind>(i);
+        connect(series, &QScatterSeries::hovered, this,
+                [this, kind](const QPointF& point, bool entered) {
+                    show_marker_text(kind, point, entered);
+                });
+        QLegendMarker* entry = legend_marker(kind);
+        connect(entry, &QLegendMarker::clicked, this, [series, entry] {
+            series->setVisible(!series->isVisible());
+            // Hiding a series hides its entry too; it stays, dimmed, so it
+            // can be clicked back.
+            entry->setVisible(true);
+            dim_legend_entry(*entry, series->isVisible());
+        });
+    }
+}
+
+QLineSeries* TrendChart::add_line(Meter m) {
+    Lines& lines = lines_[engine::index_of(m)];
+    auto* series = new QLineSeries;
+    series->setName(QString::fromLatin1(engine::info(m).caption));
+    series->setPen(QPen(colour(m), 2));
+    chart()->addSeries(series);
+    series->attachAxis(time_axis_);
+    series->attachAxis(on_narrow_axis(m) ? narrow_axis_ : wide_axis_);
+    if (!lines.empty()) {
+        series->setVisible(lines.front()->isVisible());
+        chart()->legend()->markers(series).front()->setVisible(false);
+    }
+    lines.push_back(series);
+    return series;
+}
+
+QLegendMarker* TrendChart::legend_marker(Meter m) const {
+    return chart()->legend()->markers(lines_[engine::index_of(m)].front()).front();
+}
+
+QLegendMarker* TrendChart::legend_marker(Marker::Kind kind) const {
+    return chart()->legend()->markers(markers_[trend::index_of(kind)]).front();
+}
+
+QColor TrendChart::marker_colour(Marker::Kind kind) {
+    return marker_styles()[trend::index_of(kind)].colour;
+}
+
+int TrendChart::plot_width() const {
+    return std::max(1, qRound(chart()->plotArea().width()));
+}
+
+QRect TrendChart::plot_rect() const {
+    return mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+}
+
+bool TrendChart::shown(Meter m) const {
+    return lines_[engine::index_of(m)].front()->isVisible();
+}
+
+void TrendChart::set_shown(Meter m, bool shown) {
+    for (QLineSeries* line : lines_[engine::index_of(m)]) {
+        line->setVisible(shown);
+    }
+    keep_extra_legend_entries_hidden(m);
+    QLegendMarker* entry = legend_marker(m);
+    entry->setVisible(true);
+    dim_legend_entry(*entry, shown);
+    if (shown) {
+        // Hidden lines are not kept up to date.
+        draw_line(m, trend::decimate(history_, m, drawn_t0_, drawn_t1_,
+                                     static_cast<std::size_t>(plot_width())));
+    }
+}
+
+void TrendChart::keep_extra_legend_entries_hidden(Meter m) {
+    const Lines& lines = lines_[engine::index_of(m)];
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        chart()->legend()->markers(lines[k]).front()->setVisible(false);
+    }
+}
+
+void TrendChart::dim_legend_entry(QLegendMarker& marker, bool shown) {
+    QBrush brush = marker.labelBrush();
+    QColor colour = brush.color();
+    colour.setAlphaF(shown ? 1.0f : 0.4f);
+    brush.setColor(colour);
+    marker.setLabelBrush(brush);
+}
+
+void TrendChart::draw(trend::Time t0, trend::Time t1) {
+    drawn_t0_ = t0;
+    drawn_t1_ = t1;
+    const auto columns = static_cast<std::size_t>(plot_width());
+    const QString format = time_format(t0, t1);
+    if (time_axis_->format() != format) {
+        time_axis_->setFormat(format);
+    }
+    time_axis_->setRange(date_time_of(t0), date_time_of(t1));
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        const auto m = static_cast<Meter>(i);
+        if (shown(m)) {
+            draw_line(m, trend::decimate(history_, m, t0, t1, columns));
+        }
+    }
+    draw_markers(t0, t1, columns);
+}
+
+void TrendChart::draw_line(Meter m, const std::vector<trend::Point>& points) {
+    Lines& lines = lines_[engine::index_of(m)];
+    QList<QPointF> run;
+    run.reserve(static_cast<qsizetype>(points.size()));
+    std::size_t used = 0;
+    const auto flush = [&] {
+        QLineSeries* line = used < lines.size() ? lines[used] : add_line(m);
+        line->replace(run);
+        run.clear();
+        ++used;
+    };
+    for (const trend::Point& p : points) {
+        if (p.starts_run && !run.isEmpty() && used + 1 < kMaxRuns) {
+            flush();
+        }
+        run.append(QPointF(x_of(p.time), static_cast<qreal>(p.value)));
+    }
+    if (!run.isEmpty()) {
+        flush();
+    }
+    for (; used < lines.size(); ++used) {
+        if (lines[used]->count() > 0) {
+            lines[used]->clear();
+        }
+    }
+}
+
+void TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t columns) {
+    for (std::size_t i = 0; i < trend::kMarkerKindCount; ++i) {
+        const auto points =
+            trend::decimate_markers(history_, static_cast<Marker::Kind>(i), t0, t1, columns);
+        QList<QPointF> row;
+        row.reserve(static_cast<qsizetype>(points.size()));
+        for (const trend::MarkerPoint& p : points) {
+            row.append(QPointF(x_of(p.time), kMarkerRow));
+        }
+        markers_[i]->replace(row);
+    }
+}
+
+void TrendChart::show_marker_text(Marker::Kind kind, const QPointF& point, bool entered) {
+    if (!entered) {
+        QToolTip::hideText();
+        return;
+    }
+    // Looked up when asked rather than kept per drawn point: the history may
+    // have moved on since, and nothing is stored for points never hovered.
+    const trend::Time t{std::chrono::milliseconds{qRound64(point.x())}};
+    const trend::Time column_end = t + (drawn_t1_ - drawn_t0_) / plot_width();
+    QStringList texts;
+    for (std::size_t i = history_.first_marker_at(t);
+         i < history_.marker_count() && texts.size() < 5; ++i) {
+        const Marker& marker = history_.marker(i);
+        if (marker.time > column_end) {
+            break;
+        }
+        if (marker.kind == kind) {
+            texts << date_time_of(marker.time).toString(QStringLiteral("hh:mm:ss ")) +
+                         QString::fromStdString(marker.text);
+        }
+    }
+    QToolTip::showText(QCursor::pos(), texts.join(QLatin1Char('\n')), this);
+}
+
+void TrendChart::wheelEvent(QWheelEvent* event) {
+    const int notches = -event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) {
+        emit panned(notches);
+    }
+    event->accept();
+}
+
+}  // namespace openframe::ui

@@ -1,0 +1,200 @@
+#include "ui/trend_window.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "trend/feed.h"
+
+namespace openframe::ui {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::array<const char*, 4> kSpanNames{"1 min", "10 min", "1 h", "All"};
+constexpr std::array<milliseconds, 3> kSpanLengths{std::chrono::minutes{1},
+                                                   std::chrono::minutes{10}, std::chrono::hours{1}};
+// The plot is never narrower than this, even with hardly any data.
+constexpr milliseconds kShortestSpan = std::chrono::minutes{1};
+
+int whole_seconds(milliseconds d) {
+    return static_cast<int>(duration_cast<seconds>(d).count());
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(const trend::History& history, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      history_(history),
+      chart_(new TrendChart(history, this)),
+      span_box_(new QComboBox(this)),
+      follow_(new QPushButton(tr("Follow"), this)),
+      pause_(new QPushButton(tr("Pause"), this)),
+      pan_(new QScrollBar(Qt::Horizontal, this)) {
+    setObjectName(QStringLiteral("TrendWindow"));
+    setWindowTitle(tr("Trends"));
+    resize(900, 520);
+
+    span_box_->setObjectName(QStringLiteral("Span"));
+    for (const char* name : kSpanNames) {
+        span_box_->addItem(QString::fromLatin1(name));
+    }
+    span_box_->setCurrentIndex(static_cast<int>(Span::TenMinutes));
+    follow_->setObjectName(QStringLiteral("Follow"));
+    follow_->setCheckable(true);
+    follow_->setChecked(true);
+    pause_->setObjectName(QStringLiteral("Pause"));
+    pause_->setCheckable(true);
+    auto* export_button = new QPushButton(tr("Export PNG…"), this);
+    export_button->setObjectName(QStringLiteral("Export"));
+    pan_->setObjectName(QStringLiteral("Pan"));
+    chart_->setObjectName(QStringLiteral("Chart"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(tr("Time window"), this));
+    controls->addWidget(span_box_);
+    controls->addWidget(follow_);
+    controls->addWidget(pause_);
+    controls->addStretch();
+    controls->addWidget(export_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(pan_);
+
+    connect(span_box_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(follow_, &QPushButton::toggled, this, &TrendWindow::set_following);
+    connect(pause_, &QPushButton::toggled, this, &TrendWindow::set_paused);
+    connect(export_button, &QPushButton::clicked, this, &TrendWindow::ask_and_export);
+    connect(pan_, &QScrollBar::valueChanged, this, &TrendWindow::pan_to);
+    connect(chart_, &TrendChart::panned, this,
+            [this](int notches) { pan_->setValue(pan_->value() + notches * pan_->singleStep()); });
+    // The plot's width is known only once the chart has laid itself out;
+    // queued, so the redraw runs after that layout rather than inside it.
+    connect(chart_->chart(), &QChart::plotAreaChanged, this, &TrendWindow::refresh,
+            Qt::QueuedConnection);
+}
+
+TrendWindow::Span TrendWindow::span() const {
+    return static_cast<Span>(span_box_->currentIndex());
+}
+
+void TrendWindow::set_span(Span span) {
+    span_box_->setCurrentIndex(static_cast<int>(span));
+}
+
+void TrendWindow::set_following(bool follow) {
+    if (!follow && following_) {
+        view_end_ = view_range().t1;
+    }
+    following_ = follow;
+    {
+        const QSignalBlocker quiet(follow_);
+        follow_->setChecked(follow);
+    }
+    redraw();
+}
+
+void TrendWindow::set_paused(bool paused) {
+    paused_ = paused;
+    {
+        const QSignalBlocker quiet(pause_);
+        pause_->setChecked(paused);
+    }
+    pause_->setText(paused ? tr("Resume") : tr("Pause"));
+    refresh();
+}
+
+bool TrendWindow::export_png(const QString& path) {
+    return chart_->grab().save(path, "PNG");
+}
+
+void TrendWindow::ask_and_export() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export PNG"), QStringLiteral("trends.png"), tr("PNG images (*.png)"));
+    if (!path.isEmpty() && !export_png(path)) {
+        QMessageBox::warning(this, tr("Export PNG"), tr("Could not write %1").arg(path));
+    }
+}
+
+void TrendWindow::refresh() {
+    if (paused_ || !isVisible()) {
+        return;
+    }
+    redraw();
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+TrendWindow::Range TrendWindow::view_range() const {
+    const trend::Time last = history_.empty() ? trend::wall_clock_now() : history_.latest();
+    if (span() == Span::All) {
+        const trend::Time first = history_.empty() ? last : history_.earliest();
+        return {std::min(first, last - kShortestSpan), last};
+    }
+    const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
+    const trend::Time end = following_ ? last : std::min(view_end_, last);
+    return {end - length, end};
+}
+
+void TrendWindow::update_pan_bar() {
+    const QSignalBlocker quiet(pan_);
+    if (span() == Span::All || history_.empty()) {
+        pan_->setRange(0, 0);
+        pan_->setEnabled(false);
+        return;
+    }
+    // In whole seconds from the oldest entry to where the view starts.
+    const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
+    const int last_start =
+        std::max(0, whole_seconds(history_.latest() - history_.earliest() - length));
+    pan_->setEnabled(last_start > 0);
+    pan_->setRange(0, last_start);
+    pan_->setPageStep(whole_seconds(length));
+    pan_->setSingleStep(std::max(1, whole_seconds(length) / 10));
+    const Range r = view_range();
+    pan_->setValue(following_ ? last_start : whole_seconds(r.t0 - history_.earliest()));
+}
+
+void TrendWindow::pan_to(int position) {
+    if (position >= pan_->maximum()) {
+        set_following(true);
+        return;
+    }
+    const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
+    view_end_ = history_.earliest() + seconds{position} + length;
+    following_ = false;
+    {
+        const QSignalBlocker quiet(follow_);
+        follow_->setChecked(false);
+    }
+    redraw();
+}
+
+void TrendWindow::redraw() {
+    update_pan_bar();
+    const Range range = view_range();
+    const int width = chart_->plot_width();
+    if (drawn_once_ && drawn_revision_ == history_.revision() && drawn_ == range &&
+        drawn_width_ == width) {
+        return;
+    }
+    chart_->draw(range.t0, range.t1);
+    drawn_once_ = true;
+    drawn_revision_ = history_.revision();
+    drawn_ = range;
+    drawn_width_ = width;
+}
+
+}  // namespace openframe::ui

@@ -1,0 +1,80 @@
+// A window of its own with the board's readings over time. It only reads the
+// history, which its owner fills; refresh() after each reading keeps it
+// current at the cost of one thinned redraw, and none while hidden or paused.
+#pragma once
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <chrono>
+
+#include "trend/history.h"
+#include "ui/trend_chart.h"
+
+namespace openframe::ui {
+
+class TrendWindow final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // How much time the plot spans, in the order the selector offers them.
+    enum class Span { Minute, TenMinutes, Hour, All };
+
+    explicit TrendWindow(const trend::History& history, QWidget* parent = nullptr);
+
+    Span span() const;
+    void set_span(Span span);
+
+    // Following keeps the newest data at the right edge; panning back stops it.
+    bool following() const { return following_; }
+    void set_following(bool follow);
+
+    // Paused, the view stands still; the history keeps filling.
+    bool paused() const { return paused_; }
+    void set_paused(bool paused);
+
+    // Writes the plot as it is shown; false when the file cannot be written.
+    bool export_png(const QString& path);
+
+    TrendChart& chart() { return *chart_; }
+    QScrollBar& pan_bar() { return *pan_; }
+
+  public slots:
+    void refresh();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    struct Range {
+        trend::Time t0;
+        trend::Time t1;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+
+    void redraw();
+    Range view_range() const;
+    void update_pan_bar();
+    void pan_to(int position);
+    void ask_and_export();
+
+    const trend::History& history_;
+    TrendChart* chart_;
+    QComboBox* span_box_;
+    QPushButton* follow_;
+    QPushButton* pause_;
+    QScrollBar* pan_;
+    bool following_ = true;
+    bool paused_ = false;
+    // The right edge of the view while not following.
+    trend::Time view_end_{};
+    // What is on screen, so a refresh with nothing new costs nothing.
+    std::uint64_t drawn_revision_ = 0;
+    Range drawn_{};
+    int drawn_width_ = 0;
+    bool drawn_once_ = false;
+};
+
+}  // namespace openframe::ui
