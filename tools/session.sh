@@ -32,7 +32,7 @@ start_virtual_x() {
         [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ] || break
     done
     export DISPLAY=:$d QT_QPA_PLATFORM=xcb
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 "${OPENFRAME_SCREEN:-1024x768x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
     pids+=($!)
     wait_for 10 xdpyinfo >/dev/null 2>&1
 }

@@ -47,7 +47,7 @@ TrendWindow::TrendWindow(const trend::History& history, QWidget* parent)
     for (const char* name : kSpanNames) {
         span_box_->addItem(QString::fromLatin1(name));
     }
-    span_box_->setCurrentIndex(static_cast<int>(Span::TenMinutes));
+    span_box_->setCurrentIndex(static_cast<int>(Span::Minute));
     follow_->setObjectName(QStringLiteral("Follow"));
     follow_->setCheckable(true);
     follow_->setChecked(true);

@@ -104,6 +104,7 @@ class TrendWindowTest : public QObject {
     }
 
     void everyLineAndMarkerIsDrawnInItsColour() {
+        window->set_span(ui::TrendWindow::Span::TenMinutes);  // all of the synthetic session
         for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
             const auto m = static_cast<Meter>(i);
             QVERIFY2(pixels_of(window->chart().colour(m)) > 50, engine::info(m).caption);
