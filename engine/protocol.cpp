@@ -57,6 +57,18 @@ std::string action_frame(Action action) {
     return "@" + address_digits() + word + kCr;
 }
 
+const char* action_name(Action action) {
+    switch (action) {
+        case Action::Start:
+            return "start";
+        case Action::Stop:
+            return "stop";
+        case Action::Write:
+            break;
+    }
+    return "write";
+}
+
 bool reply_matches(std::string_view bytes, std::string_view letters) {
     if (at(bytes, 0) != '#' || at(bytes, 1) != '0' || at(bytes, 2) != '2') {
         return false;

@@ -36,6 +36,8 @@ std::string version_query_frame();
 std::string set_frame(int address, char letter, std::int32_t value);
 // "@04wr\r", "@04start\r", "@04stop\r".
 std::string action_frame(Action action);
+// "write", "start", "stop": an action as records and people name it.
+const char* action_name(Action action);
 
 // True when the bytes begin with "#02" followed by the expected letters. No
 // search further in: a stray byte in front of a reply spoils it.

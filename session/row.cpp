@@ -99,18 +99,6 @@ void fill_loop(Row& row, const engine::Reading& reading) {
     }
 }
 
-const char* action_text(engine::Action action) {
-    switch (action) {
-        case engine::Action::Start:
-            return "start";
-        case engine::Action::Stop:
-            return "stop";
-        case engine::Action::Write:
-            break;
-    }
-    return "write";
-}
-
 }  // namespace
 
 Row header_row() {
@@ -141,7 +129,7 @@ std::optional<std::string> event_text(const engine::Event& event, bool after_dis
         case Kind::SettingWritten:
             return "set " + std::string(1, event.letter) + "=" + std::to_string(event.value);
         case Kind::ActionSent:
-            return action_text(event.action);
+            return engine::action_name(event.action);
         case Kind::ReadFailed:
             return "read error: " + event.error;
         case Kind::WriteFailed:

@@ -27,18 +27,6 @@ Marker::Kind kind_of(engine::Action action) {
     return Marker::Kind::Write;
 }
 
-const char* text_of(engine::Action action) {
-    switch (action) {
-        case engine::Action::Start:
-            return "start";
-        case engine::Action::Stop:
-            return "stop";
-        case engine::Action::Write:
-            break;
-    }
-    return "write";
-}
-
 }  // namespace
 
 Time wall_clock_now() {
@@ -76,7 +64,8 @@ void TrendFeed::on_reading(const engine::Reading& reading) {
 void TrendFeed::on_event(const engine::Event& event) {
     switch (event.kind) {
         case Event::Kind::ActionSent:
-            history_.append(Marker{clock_(), kind_of(event.action), text_of(event.action)});
+            history_.append(
+                Marker{clock_(), kind_of(event.action), engine::action_name(event.action)});
             break;
         case Event::Kind::SettingWritten:
             history_.append(
