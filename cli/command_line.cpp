@@ -1,0 +1,212 @@
+#include "cli/command_line.h"
+
+#include <charconv>
+#include <limits>
+#include <map>
+#include <string_view>
+
+#include "cli/errors.h"
+
+namespace openframe::cli {
+
+namespace {
+
+template <typename T>
+std::optional<T> whole_number(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string range_text(engine::Setting s) {
+    const engine::SettingInfo& row = engine::info(s);
+    return std::to_string(row.minimum) + ".." + std::to_string(row.maximum);
+}
+
+const std::map<std::string, Command, std::less<>> kCommands{
+    {"ports", Command::Ports},  {"info", Command::Info},       {"get", Command::Get},
+    {"set", Command::Set},      {"start", Command::Action},    {"stop", Command::Action},
+    {"write", Command::Action}, {"monitor", Command::Monitor},
+};
+
+bool needs_port(Command c) {
+    return c != Command::Help && c != Command::Version && c != Command::Ports;
+}
+
+// The value after an option, from "--opt=value" or the next word.
+std::string option_value(const std::vector<std::string>& args, std::size_t& i,
+                         const std::string& name, std::optional<std::string> inline_value) {
+    if (inline_value) {
+        return *inline_value;
+    }
+    if (i + 1 >= args.size()) {
+        throw UsageError(name + " needs a value");
+    }
+    return args[++i];
+}
+
+void check_options_fit(const Invocation& inv, bool monitor_options) {
+    if (inv.json && inv.command != Command::Info && inv.command != Command::Get &&
+        inv.command != Command::Set) {
+        throw UsageError("--json goes with info, get and set only");
+    }
+    if (monitor_options && inv.command != Command::Monitor) {
+        throw UsageError("--count, --duration, --csv and --jsonl go with monitor only");
+    }
+    if (inv.count && inv.duration) {
+        throw UsageError("give either --count or --duration, not both");
+    }
+}
+
+void take_operands(Invocation& inv, const std::string& word,
+                   const std::vector<std::string>& operands) {
+    switch (inv.command) {
+        case Command::Get:
+            if (operands.empty()) {
+                throw UsageError("get needs at least one setting letter (f p w m s d r)");
+            }
+            for (const std::string& key : operands) {
+                inv.keys.push_back(parse_key(key));
+            }
+            return;
+        case Command::Set:
+            if (operands.empty()) {
+                throw UsageError("set needs at least one LETTER=VALUE");
+            }
+            for (const std::string& text : operands) {
+                const auto assignment = parse_assignment(text);
+                for (const auto& [s, v] : inv.assignments) {
+                    if (s == assignment.first) {
+                        throw UsageError(std::string("setting '") + engine::info(s).letter +
+                                         "' given twice");
+                    }
+                }
+                inv.assignments.push_back(assignment);
+            }
+            return;
+        case Command::Action:
+            inv.action = word == "start"  ? engine::Action::Start
+                         : word == "stop" ? engine::Action::Stop
+                                          : engine::Action::Write;
+            break;
+        default:
+            break;
+    }
+    if (!operands.empty()) {
+        throw UsageError(word + " takes no operand: " + operands.front());
+    }
+}
+
+}  // namespace
+
+engine::Setting parse_key(const std::string& key) {
+    if (key.size() == 1) {
+        if (const auto s = engine::setting_of(key.front())) {
+            return *s;
+        }
+    }
+    throw UsageError("unknown setting '" + key + "' (letters: f p w m s d r)");
+}
+
+std::pair<engine::Setting, std::int32_t> parse_assignment(const std::string& text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos) {
+        throw UsageError("'" + text + "' is not LETTER=VALUE");
+    }
+    const engine::Setting s = parse_key(text.substr(0, eq));
+    const std::string key = text.substr(0, eq);
+    const engine::SettingInfo& row = engine::info(s);
+    const auto value = whole_number<std::int32_t>(std::string_view(text).substr(eq + 1));
+    if (!value || *value < row.minimum || *value > row.maximum) {
+        throw UsageError(key + " (" + row.caption + ") takes a whole number in " + range_text(s) +
+                         ", not '" + text.substr(eq + 1) + "'");
+    }
+    return {s, *value};
+}
+
+std::chrono::seconds parse_duration(const std::string& text) {
+    using namespace std::chrono_literals;
+    static const std::map<char, std::chrono::seconds> kUnits{{'s', 1s}, {'m', 60s}, {'h', 3600s}};
+    const auto unit = text.empty() ? kUnits.end() : kUnits.find(text.back());
+    const auto number = whole_number<std::int64_t>(
+        std::string_view(text).substr(0, text.empty() ? 0 : text.size() - 1));
+    if (unit == kUnits.end() || !number || *number <= 0 ||
+        *number > std::numeric_limits<std::int32_t>::max()) {
+        throw UsageError(
+            "--duration takes a positive whole number with s, m or h (30s, 10m, 1h), not '" + text +
+            "'");
+    }
+    return *number * unit->second;
+}
+
+Invocation parse_command_line(const std::vector<std::string>& args) {
+    Invocation inv;
+    std::optional<std::string> word;
+    std::vector<std::string> operands;
+    bool monitor_options = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("-") || arg == "-") {
+            if (word) {
+                operands.push_back(arg);
+            } else {
+                word = arg;
+            }
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const std::optional<std::string> inline_value =
+            eq == std::string::npos ? std::nullopt : std::optional(arg.substr(eq + 1));
+        if (name == "-h" || name == "--help") {
+            return Invocation{.command = Command::Help};
+        }
+        if (name == "--version") {
+            return Invocation{.command = Command::Version};
+        }
+        if (name == "--port") {
+            inv.port = option_value(args, i, name, inline_value);
+        } else if (name == "--json") {
+            inv.json = true;
+        } else if (name == "--csv" || name == "--jsonl") {
+            const MonitorForm form = name == "--csv" ? MonitorForm::Csv : MonitorForm::Jsonl;
+            if (inv.form != MonitorForm::Text && inv.form != form) {
+                throw UsageError("give either --csv or --jsonl, not both");
+            }
+            inv.form = form;
+            monitor_options = true;
+        } else if (name == "--count") {
+            const std::string text = option_value(args, i, name, inline_value);
+            inv.count = whole_number<std::uint64_t>(text);
+            if (!inv.count || *inv.count == 0) {
+                throw UsageError("--count takes a whole number from 1, not '" + text + "'");
+            }
+            monitor_options = true;
+        } else if (name == "--duration") {
+            inv.duration = parse_duration(option_value(args, i, name, inline_value));
+            monitor_options = true;
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (!word) {
+        throw UsageError("no command given (try --help)");
+    }
+    const auto found = kCommands.find(*word);
+    if (found == kCommands.end()) {
+        throw UsageError("unknown command '" + *word + "' (try --help)");
+    }
+    inv.command = found->second;
+    check_options_fit(inv, monitor_options);
+    take_operands(inv, *word, operands);
+    if (needs_port(inv.command) && inv.port.empty()) {
+        throw UsageError(*word + " needs --port NAME");
+    }
+    return inv;
+}
+
+}  // namespace openframe::cli

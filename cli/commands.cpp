@@ -1,0 +1,111 @@
+#include "cli/commands.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/board_session.h"
+#include "cli/errors.h"
+#include "cli/settings_output.h"
+
+namespace openframe::cli {
+
+namespace {
+
+std::string seconds_text(std::chrono::milliseconds span) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(span.count()) / 1000.0);
+    return text;
+}
+
+// Waits for the next first pass and insists that it recognised the version
+// and every setting: a value the board did not clearly state is never shown
+// or compared.
+engine::Reading complete_first_pass(BoardSession& board, const std::string& what) {
+    const std::uint64_t before = board.first_passes();
+    if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
+        throw NoAnswerError("no " + what + " within " + seconds_text(kAnswerTimeout));
+    }
+    const engine::Reading& pass = board.last_first_pass();
+    const std::string after = seconds_text(board.since_open()) + " after opening the port";
+    if (!pass.has(engine::Field::Version)) {
+        throw NoAnswerError("the version query " + engine::escape(engine::version_query_frame()) +
+                            " got no recognisable reply in the " + what + ", " + after);
+    }
+    for (const engine::Setting s : engine::kAllSettings) {
+        if (!pass.has(s)) {
+            const engine::SettingInfo& row = engine::info(s);
+            throw NoAnswerError(std::string("the ") + row.caption + " query " +
+                                engine::escape(engine::query_frame(row.letter)) +
+                                " got no recognisable reply in the " + what + ", " + after);
+        }
+    }
+    return pass;
+}
+
+}  // namespace
+
+void run_info(const Invocation& inv, std::ostream& out) {
+    BoardSession board(inv.port);
+    const engine::Reading pass = complete_first_pass(board, "first pass");
+    out << (inv.json ? info_json(pass) : info_text(pass));
+}
+
+void run_get(const Invocation& inv, std::ostream& out) {
+    BoardSession board(inv.port);
+    const engine::Reading pass = complete_first_pass(board, "first pass");
+    out << (inv.json ? settings_json(pass, inv.keys) : settings_text(pass, inv.keys));
+}
+
+void run_set(const Invocation& inv, std::ostream& out) {
+    BoardSession board(inv.port);
+    complete_first_pass(board, "first pass");
+    for (const auto& [s, v] : inv.assignments) {
+        board.cycle().move_setting(s, v);
+    }
+    // A value the board already holds moves no slider and sends nothing.
+    std::vector<char> unwritten;
+    for (const auto& [s, v] : inv.assignments) {
+        if (board.cycle().store().pending(s)) {
+            unwritten.push_back(engine::info(s).letter);
+        }
+    }
+    board.on_line_event = [&](const engine::Event& event) {
+        if (event.kind == engine::Event::Kind::SettingWritten) {
+            std::erase(unwritten, event.letter);
+        }
+    };
+    if (!board.run_until([&] { return unwritten.empty(); }, kAnswerTimeout)) {
+        throw NoAnswerError("the set frames did not go out within " + seconds_text(kAnswerTimeout));
+    }
+    board.on_line_event = nullptr;
+    board.cycle().restart();
+    const engine::Reading back = complete_first_pass(board, "read-back pass");
+    std::vector<engine::Setting> keys;
+    for (const auto& [s, v] : inv.assignments) {
+        keys.push_back(s);
+        const std::int32_t reported = back.settings[engine::index_of(s)];
+        if (reported != v) {
+            throw MismatchError(std::string("the board reports ") + engine::info(s).letter + "=" +
+                                std::to_string(reported) + " after " + engine::info(s).letter +
+                                "=" + std::to_string(v) + " was written");
+        }
+    }
+    out << (inv.json ? settings_json(back, keys) : settings_text(back, keys));
+}
+
+void run_action(const Invocation& inv) {
+    BoardSession board(inv.port);
+    board.send_action(inv.action);
+}
+
+void run_ports(std::ostream& out) {
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        out << port.portName().toStdString() << '\n';
+    }
+}
+
+}  // namespace openframe::cli

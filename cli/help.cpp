@@ -1,0 +1,48 @@
+#include "cli/command_line.h"
+
+namespace openframe::cli {
+
+std::string help_text() {
+    return R"(Usage: openframe-cli --port NAME COMMAND [OPERAND]... [OPTION]...
+       openframe-cli ports | --help | --version
+Talks to the generator board on serial port NAME (COM3, ttyUSB0, /dev/pts/4)
+the way the panel does: one query every 50 ms at 19200 baud.
+
+Commands:
+  info                 firmware version and the seven settings with their texts
+  get LETTER...        the named settings (f p w m s d r)
+  set LETTER=VALUE...  write settings, then read them back; every value is
+                       checked against its slider range before the port opens:
+                       f 0..255, p 0..100, w 1..100, m 0..100, s 0..255,
+                       d 0..7, r 0..30
+  start | stop | write switch the output on or off, or store the settings in
+                       the board's flash
+  monitor              one line per monitoring loop (potentiometer,
+                       measurements, status) until stopped; a loop in which
+                       the board recognisably answered nothing is left out
+  ports                the serial ports on this machine
+
+Options:
+  --port NAME          the board's serial port
+  --json               info, get, set: one JSON object instead of text
+  --count N            monitor: stop after N loops
+  --duration SPAN      monitor: stop after SPAN (30s, 10m, 1h)
+  --csv                monitor: CSV with a header, columns as a recorded session
+  --jsonl              monitor: one JSON object per line
+  -h, --help           show this text
+  --version            show the program's version
+
+Data goes to standard output, messages to standard error.
+
+Exit status:
+  0    done; also monitor ended by SIGTERM (after its current line)
+  2    the command line is wrong (nothing was sent)
+  3    the port cannot be opened
+  4    the board does not answer, or its replies are not recognised
+  5    after set, the board reports another value than the one written
+  6    the link failed while in use (read or write error)
+  130  monitor ended by SIGINT (Ctrl-C), after its current line
+)";
+}
+
+}  // namespace openframe::cli

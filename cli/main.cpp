@@ -1,0 +1,66 @@
+// Program entry: the command line, the command, and its exit status.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/errors.h"
+#include "cli/monitor.h"
+
+namespace {
+
+using openframe::cli::Command;
+using openframe::cli::ExitCode;
+
+ExitCode run(const openframe::cli::Invocation& inv) {
+    switch (inv.command) {
+        case Command::Help:
+            std::cout << openframe::cli::help_text();
+            break;
+        case Command::Version:
+            std::cout << "openframe-cli " << OPENFRAME_VERSION << '\n';
+            break;
+        case Command::Ports:
+            openframe::cli::run_ports(std::cout);
+            break;
+        case Command::Info:
+            openframe::cli::run_info(inv, std::cout);
+            break;
+        case Command::Get:
+            openframe::cli::run_get(inv, std::cout);
+            break;
+        case Command::Set:
+            openframe::cli::run_set(inv, std::cout);
+            break;
+        case Command::Action:
+            openframe::cli::run_action(inv);
+            break;
+        case Command::Monitor:
+            return openframe::cli::run_monitor(inv, std::cout);
+    }
+    return ExitCode::Done;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const QCoreApplication app(argc, argv);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const ExitCode code = run(openframe::cli::parse_command_line(args));
+        std::cout.flush();
+        return static_cast<int>(code);
+    } catch (const openframe::cli::CliError& error) {
+        std::cout.flush();
+        std::fprintf(stderr, "openframe-cli: %s\n", error.what());
+        return static_cast<int>(error.code());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "openframe-cli: %s\n", error.what());
+        return 1;
+    }
+}
