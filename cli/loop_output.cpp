@@ -35,7 +35,7 @@ std::string json_line(const session::Row& row) {
     for (std::size_t i = 0; i < session::kColumnCount; ++i) {
         if (!row[i].empty()) {
             object[session::kColumns[i]] =
-                i < kFirstValueColumn ? nlohmann::ordered_json(row[i]) : json_value(row[i]);
+                i == 0 ? nlohmann::ordered_json(row[i]) : json_value(row[i]);
         }
     }
     return object.dump() + "\n";

@@ -1,0 +1,271 @@
+// openframe-cli as a script runs it, against the simulated board.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/protocol.h"
+#include "session/csv.h"
+#include "session/row.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/sim_process.h"
+
+namespace openframe::cli_test {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::LogLine;
+using test_support::SimProcess;
+
+std::vector<std::string> split(const std::string& text, const std::string& end) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(end); at != std::string::npos; at = text.find(end, from)) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + end.size();
+    }
+    return parts;
+}
+
+bool board_got(const SimProcess& sim, const std::string& frame) {
+    const std::string escaped = engine::escape(frame);
+    return sim.wait_for_log([&](const LogLine& l) { return l.frame == escaped; }, 3s).has_value();
+}
+
+std::vector<std::string> with_port(const SimProcess& sim, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", sim.device()});
+    return args;
+}
+
+TEST(CliWithoutBoard, HelpAndVersionNeedNoPort) {
+    const CliResult help = run_cli({"--help"});
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    EXPECT_NE(help.out.find("130"), std::string::npos);
+    const CliResult version = run_cli({"info", "--version"});
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("openframe-cli ", 0), 0U) << version.out;
+}
+
+TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
+    // A port that does not exist: reaching it would end with 3, not 2.
+    const std::string port = "/nonexistent/board";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{}, "no command"},
+        {{"--port", port, "frobnicate"}, "unknown command"},
+        {{"info"}, "--port"},
+        {{"--port", port, "info", "--bogus"}, "unknown option"},
+        {{"--port", port, "info", "--csv"}, "monitor only"},
+        {{"--port", port, "monitor", "--json"}, "--json"},
+        {{"--port", port, "get"}, "at least one"},
+        {{"--port", port, "get", "x"}, "unknown setting 'x'"},
+        {{"--port", port, "set", "p=101"}, "p (Power) takes a whole number in 0..100"},
+        {{"--port", port, "set", "w=0"}, "1..100"},
+        {{"--port", port, "set", "d=abc"}, "0..7"},
+        {{"--port", port, "set", "p"}, "LETTER=VALUE"},
+        {{"--port", port, "set", "q=1"}, "unknown setting 'q'"},
+        {{"--port", port, "set", "p=1", "p=2"}, "twice"},
+        {{"--port", port, "start", "now"}, "no operand"},
+        {{"--port", port, "monitor", "--count", "0"}, "--count"},
+        {{"--port", port, "monitor", "--duration", "10x"}, "--duration"},
+        {{"--port", port, "monitor", "--count", "3", "--duration", "1s"}, "not both"},
+        {{"--port", port, "monitor", "--csv", "--jsonl"}, "not both"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = run_cli(c.args);
+        EXPECT_EQ(r.code, 2) << c.says << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(CliWithoutBoard, MissingPortExits3WithTheLinksReason) {
+    const CliResult r = run_cli({"--port", "/nonexistent/board", "info"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("Unable to open com port"), std::string::npos) << r.err;
+}
+
+TEST(CliWithBoard, RejectedSetSendsNothing) {
+    const SimProcess sim;
+    const CliResult r = run_cli(with_port(sim, {"set", "p=50", "f=256"}));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("0..255"), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.log_lines().empty());
+}
+
+TEST(CliWithBoard, InfoShowsVersionAndSettings) {
+    const SimProcess sim({"--set", "f=150", "--set", "p=80", "--firmware", "2.0"});
+    const CliResult text = run_cli(with_port(sim, {"info"}));
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::vector<std::string> lines = split(text.out, "\n");
+    ASSERT_EQ(lines.size(), 8U) << text.out;
+    EXPECT_EQ(lines[0], "version  SR2.0");
+    EXPECT_EQ(lines[1].rfind("f  Frequency        150  ", 0), 0U) << lines[1];
+    EXPECT_EQ(lines[2], "p  Power             80  80 %");
+
+    const CliResult json = run_cli(with_port(sim, {"info", "--json"}));
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["version"], "SR2.0");
+    EXPECT_EQ(object["settings"].size(), 7U);
+    EXPECT_EQ(object["settings"]["f"]["value"], 150);
+    EXPECT_EQ(object["settings"]["p"]["text"], "80 %");
+}
+
+TEST(CliWithBoard, GetShowsTheNamedSettingsInOrder) {
+    const SimProcess sim({"--set", "p=70", "--set", "d=3"});
+    const CliResult text = run_cli(with_port(sim, {"get", "d", "p"}));
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(split(text.out, "\n"), (std::vector<std::string>{"d  Sweeping           3  3 ",
+                                                               "p  Power             70  70 %"}));
+    const CliResult json = run_cli(with_port(sim, {"get", "p", "--json"}));
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object.size(), 1U);
+    EXPECT_EQ(object["p"]["value"], 70);
+}
+
+TEST(CliWithBoard, SetWritesReadsBackAndTheBoardKeepsIt) {
+    const SimProcess sim({"--set", "p=30", "--set", "f=100"});
+    const CliResult set = run_cli(with_port(sim, {"set", "p=60", "f=128", "--json"}));
+    ASSERT_EQ(set.code, 0) << set.err;
+    const auto object = nlohmann::json::parse(set.out);
+    EXPECT_EQ(object["p"]["value"], 60);
+    EXPECT_EQ(object["f"]["value"], 128);
+    EXPECT_TRUE(board_got(sim, "#04p060\r"));
+    EXPECT_TRUE(board_got(sim, "#04f128\r"));
+
+    const CliResult get = run_cli(with_port(sim, {"get", "p", "--json"}));
+    ASSERT_EQ(get.code, 0) << get.err;
+    EXPECT_EQ(nlohmann::json::parse(get.out)["p"]["value"], 60);
+}
+
+TEST(CliWithBoard, ActionsSendTheirFrames) {
+    const SimProcess sim;
+    for (const auto& [command, frame] : std::vector<std::pair<std::string, std::string>>{
+             {"start", "@04start\r"}, {"stop", "@04stop\r"}, {"write", "@04wr\r"}}) {
+        const CliResult r = run_cli(with_port(sim, {command}));
+        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_TRUE(board_got(sim, frame)) << command;
+    }
+}
+
+// A loop row's fields, checked against what the simulated board can report.
+void expect_loop_row(const std::vector<std::string>& fields) {
+    ASSERT_EQ(fields.size(), session::kColumnCount);
+    const auto column = [&](const std::string& name) {
+        for (std::size_t i = 0; i < session::kColumnCount; ++i) {
+            if (name == session::kColumns[i]) {
+                return fields[i];
+            }
+        }
+        return std::string("?");
+    };
+    EXPECT_TRUE(column("f").empty());
+    const int poti = std::stoi(column("potentiometer"));
+    EXPECT_TRUE(poti >= 0 && poti <= 100) << poti;
+    const int phase = std::stoi(column("phase"));
+    EXPECT_TRUE(phase >= 0 && phase <= 999) << phase;
+    const int tracking = std::stoi(column("tracking"));
+    EXPECT_TRUE(tracking >= -30 && tracking <= 30) << tracking;
+    EXPECT_EQ(column("status_code"), "1");
+    EXPECT_FALSE(column("status_text").empty());
+}
+
+std::vector<std::string> csv_fields(const std::string& line) {
+    return split(line + ",", ",");
+}
+
+TEST(CliWithBoard, MonitorCsvHasTheSessionColumnsAndOneRowPerLoop) {
+    const SimProcess sim({"--status", "1"});
+    const CliResult r = run_cli(with_port(sim, {"monitor", "--count", "3", "--csv"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> lines = split(r.out, "\r\n");
+    ASSERT_EQ(lines.size(), 4U) << r.out;
+    const session::Row header = session::header_row();
+    EXPECT_EQ(lines[0] + "\r\n", session::csv_line(header));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        expect_loop_row(csv_fields(lines[i]));
+    }
+}
+
+TEST(CliWithBoard, MonitorJsonlWritesOneObjectPerLoop) {
+    const SimProcess sim({"--status", "1", "--short"});
+    const CliResult r = run_cli(with_port(sim, {"monitor", "--count", "2", "--jsonl"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> lines = split(r.out, "\n");
+    ASSERT_EQ(lines.size(), 2U) << r.out;
+    for (const std::string& line : lines) {
+        const auto object = nlohmann::json::parse(line);
+        EXPECT_TRUE(object["potentiometer"].is_number_integer()) << line;
+        EXPECT_EQ(object["status_code"], 1);
+        EXPECT_FALSE(object.contains("ac_current")) << "short replies carry none: " << line;
+    }
+}
+
+TEST(CliWithBoard, MonitorEndsAfterItsDuration) {
+    const SimProcess sim;
+    const CliResult r = run_cli(with_port(sim, {"monitor", "--duration", "2s"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> lines = split(r.out, "\n");
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("potentiometer="), std::string::npos) << line;
+    }
+}
+
+TEST(CliWithBoard, SignalsEndMonitorAfterACompleteRow) {
+    for (const auto& [sig, code] : std::vector<std::pair<int, int>>{{SIGINT, 130}, {SIGTERM, 0}}) {
+        const SimProcess sim({"--status", "1"});
+        CliProcess monitor(with_port(sim, {"monitor", "--csv"}));
+        ASSERT_TRUE(monitor.wait_for_output(
+            [](const std::string& out) { return split(out, "\r\n").size() >= 2; }, 10s));
+        monitor.send_signal(sig);
+        const CliResult r = monitor.finish();
+        EXPECT_EQ(r.code, code) << "signal " << sig << ": " << r.err;
+        ASSERT_TRUE(r.out.ends_with("\r\n")) << r.out;
+        const std::vector<std::string> lines = split(r.out, "\r\n");
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            expect_loop_row(csv_fields(lines[i]));
+        }
+    }
+}
+
+TEST(CliWithBoard, SilentOrGarbledBoardExits4SayingWhichQuery) {
+    struct Case {
+        std::string fault;
+        std::vector<std::string> command;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"silent", {"info"}, "version query"},
+        {"garble", {"get", "p"}, "version query"},
+        {"silent", {"monitor", "--count", "1"}, "no monitoring loop"},
+    };
+    for (const Case& c : cases) {
+        const SimProcess sim({"--fault", c.fault, "--fault-every", "1"});
+        const CliResult r = run_cli(with_port(sim, c.command));
+        EXPECT_EQ(r.code, 4) << c.fault << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" s "), std::string::npos) << "says after how long: " << r.err;
+    }
+}
+
+TEST(CliWithBoard, HangupDuringMonitorExits6) {
+    const SimProcess sim({"--hangup-after", "1"});
+    const CliResult r = run_cli(with_port(sim, {"monitor"}));
+    EXPECT_EQ(r.code, 6) << r.err;
+    EXPECT_NE(r.err.find("failed"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace openframe::cli_test
