@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
         std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("openframe-boardsim %s\n", OPENFRAME_VERSION);
+        return 0;
+    }
 
     try {
         const StopSignals signals;

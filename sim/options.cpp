@@ -74,6 +74,8 @@ Options parse_options(const std::vector<std::string>& args) {
 
         if (name == "--help" || name == "-h") {
             o.help = flag();
+        } else if (name == "--version") {
+            o.version = flag();
         } else if (name == "--link") {
             o.link_path = value();
         } else if (name == "--log") {
@@ -147,6 +149,7 @@ Faults:
   --hangup-after SECS  close the port after SECS seconds (fractions allowed),
                        so the panel's port fails, then exit
   -h, --help           show this text and exit
+  --version            show the program's version and exit
 )";
 }
 

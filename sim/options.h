@@ -26,6 +26,7 @@ struct Options {
     std::string link_path;               // empty: no symlink
     std::string log_path;                // empty: no frame log
     bool help = false;
+    bool version = false;
 };
 
 // The arguments after the program name. Throws UsageError.

@@ -20,3 +20,7 @@ cmake -S . -B build/all -DOPENFRAME_WERROR=ON
 cmake --build build/all -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/all --output-on-failure --timeout 300
+
+# The Debian package: built, checked, unpacked and run.
+deb=$(tools/package.sh)
+tools/check_package.sh "$deb"
