@@ -54,8 +54,11 @@ int sync_file(int fd) {
 #endif
 }
 void cut_back(int fd, std::uint64_t size) {
-    (void)::ftruncate(fd, static_cast<off_t>(size));
-    (void)::lseek(fd, static_cast<off_t>(size), SEEK_SET);
+    // Best effort: the write already failed, and a file that cannot be cut
+    // back keeps its partial row.
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) {
+        ::lseek(fd, static_cast<off_t>(size), SEEK_SET);
+    }
 }
 void close_file(int fd) {
     (void)::close(fd);
