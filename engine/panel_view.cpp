@@ -24,6 +24,7 @@ void show_first_pass(PanelView& view, const Reading& reading) {
         }
         const std::int32_t held = reading.held[index_of(s)];
         view.sliders[index_of(s)] = std::clamp(held, info(s).minimum, info(s).maximum);
+        view.sliders_enabled[index_of(s)] = true;
         view.setting_texts[index_of(s)] = setting_text(s, held);
     }
 }
@@ -84,9 +85,12 @@ void show(PanelView& view, const Event& event) {
     switch (event.kind) {
         case Event::Kind::Connected:
             view.port_busy_shown = false;
+            view.actions_enabled = true;
             break;
         case Event::Kind::Disconnected:
             view.port_busy_shown = true;
+            view.actions_enabled = false;
+            view.sliders_enabled.fill(false);
             break;
         case Event::Kind::ReadStarted:
             show_waiting(view);

@@ -50,6 +50,10 @@ struct MeterView {
 
 struct PanelView {
     std::array<std::int32_t, kSettingCount> sliders{};
+    // A slider takes the operator's hand only once the board's value for it
+    // has been read on this connection: a slider at its start position would
+    // otherwise let one click send a value nobody saw as the board's.
+    std::array<bool, kSettingCount> sliders_enabled{};
     std::array<std::string, kSettingCount> setting_texts;
     std::array<MeterView, kMeterCount> meters;
     Rgb potentiometer_colour = kRed;
@@ -58,6 +62,8 @@ struct PanelView {
     std::string status;
     Rgb status_fill = kRed;
     bool port_busy_shown = true;
+    // Start, Stop and Write need an open port.
+    bool actions_enabled = false;
 
     MeterView& meter(Meter m) { return meters[index_of(m)]; }
     const MeterView& meter(Meter m) const { return meters[index_of(m)]; }
@@ -73,8 +79,8 @@ PanelView opening_view();
 // recognised); a loop shows what it recognised and leaves the rest.
 void show(PanelView& view, const Reading& reading);
 
-// The panel after an event: the port busy label, "waiting......." on Read, a
-// moved setting's box.
+// The panel after an event: the port busy label and what can be pressed,
+// "waiting......." on Read, a moved setting's box.
 void show(PanelView& view, const Event& event);
 
 // Colour of the potentiometer bar at its (clamped) position.

@@ -125,7 +125,11 @@ void ControlPanel::on_tick() {
 }
 
 void ControlPanel::on_event(const engine::Event& event) {
-    if (event.kind == engine::Event::Kind::ReadFailed) {
+    if (event.kind == engine::Event::Kind::Connected) {
+        emit actions_enabled(true);
+    } else if (event.kind == engine::Event::Kind::Disconnected) {
+        emit actions_enabled(false);
+    } else if (event.kind == engine::Event::Kind::ReadFailed) {
         read_failure_ = event.error;
     } else if (event.kind == engine::Event::Kind::WriteFailed) {
         write_failure_ = true;

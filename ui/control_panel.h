@@ -60,6 +60,8 @@ class ControlPanel final : public QWidget, private engine::Observer {
     void port_closed();
     // A frame could not be written: the program is ending.
     void ending();
+    // Start, Stop and Write can go out (the port is open) or not.
+    void actions_enabled(bool enabled);
 
   private:
     void wire_controls();

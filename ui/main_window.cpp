@@ -112,10 +112,16 @@ void MainWindow::build_menus() {
     QMenu* board = menuBar()->addMenu(tr("&Board"));
     board->addAction(tr("&Connect"), panel_, &ControlPanel::connect_port);
     board->addAction(tr("&Read"), panel_, &ControlPanel::read_settings);
-    board->addAction(tr("&Write"), panel_, &ControlPanel::write_to_flash);
+    QAction* write = board->addAction(tr("&Write"), panel_, &ControlPanel::write_to_flash);
     board->addSeparator();
-    board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
-    board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
+    QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
+    QAction* stop = board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
+    // Like their buttons, these need an open port: before it a press could
+    // only fail and end the program.
+    for (QAction* action : {write, start, stop}) {
+        action->setEnabled(false);
+        connect(panel_, &ControlPanel::actions_enabled, action, &QAction::setEnabled);
+    }
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("&About"), this, &MainWindow::show_about);

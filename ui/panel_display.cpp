@@ -71,6 +71,9 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
             const QSignalBlocker quiet(widgets_.sliders[i]);
             widgets_.sliders[i]->setValue(next.sliders[i]);
         }
+        if (changed(shown_.sliders_enabled[i], next.sliders_enabled[i])) {
+            widgets_.sliders[i]->setEnabled(next.sliders_enabled[i]);
+        }
         if (changed(shown_.setting_texts[i], next.setting_texts[i])) {
             set_text(*widgets_.setting_boxes[i], next.setting_texts[i]);
         }
@@ -107,6 +110,12 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
     }
     if (changed(shown_.port_busy_shown, next.port_busy_shown)) {
         widgets_.busy_label->setVisible(next.port_busy_shown);
+    }
+    if (changed(shown_.actions_enabled, next.actions_enabled)) {
+        for (QPushButton* button :
+             {widgets_.start_button, widgets_.stop_button, widgets_.write_button}) {
+            button->setEnabled(next.actions_enabled);
+        }
     }
     shown_ = next;
 }

@@ -73,6 +73,7 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
     run_until(2);
     EXPECT_EQ(link.sent, (std::vector<SentFrame>{{0, "%@04SR\r"}}));
     EXPECT_FALSE(panel.view.port_busy_shown);
+    EXPECT_TRUE(panel.view.actions_enabled);
     ASSERT_EQ(panel.events_of(Event::Kind::Connected).size(), 1u);
 
     run_until(9);
@@ -103,6 +104,7 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
     for (const auto& e : expected) {
         SCOPED_TRACE(engine::info(e.s).letter);
         EXPECT_TRUE(first.has(e.s));
+        EXPECT_TRUE(panel.view.sliders_enabled[engine::index_of(e.s)]);
         EXPECT_EQ(first.settings[engine::index_of(e.s)], e.position);
         EXPECT_EQ(panel.slider(e.s), e.position);
         EXPECT_EQ(cycle.position(e.s), e.position);
@@ -261,13 +263,17 @@ TEST_F(PollCycleTest, FailedReadHoldsTheStepAndIsToldEachTime) {
 }
 
 TEST_F(PollCycleTest, DroppedLinkIsToldAtOnceAndConnectResumes) {
-    run_until(5);
+    run_until(10);  // the settings are on their sliders
     cycle.drop_link();
     EXPECT_FALSE(link.is_connected);
     EXPECT_TRUE(panel.view.port_busy_shown);
+    EXPECT_FALSE(panel.view.actions_enabled);
+    for (const bool enabled : panel.view.sliders_enabled) {
+        EXPECT_FALSE(enabled);  // until the board's values are read again
+    }
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
-    run_until(8);
-    EXPECT_EQ(cycle.poll_step(), 6);
+    run_until(13);
+    EXPECT_EQ(cycle.poll_step(), 11);
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
 }
 
@@ -363,6 +369,9 @@ TEST_F(PollCycleTest, SilentBoardGetsNoSettingsWritten) {
     }
     EXPECT_EQ(panel.view.status, "Status - unknown");
     EXPECT_TRUE(panel.readings.back().recognised.none());
+    for (const bool enabled : panel.view.sliders_enabled) {
+        EXPECT_FALSE(enabled);
+    }
 }
 
 TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
@@ -378,6 +387,8 @@ TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
                                                       "#04d003\\r", "#04r010\\r"}));
     EXPECT_EQ(panel.slider(Setting::Power), 100);
     EXPECT_EQ(panel.box(Setting::Power), "waiting.......");
+    EXPECT_FALSE(panel.view.sliders_enabled[engine::index_of(Setting::Power)]);
+    EXPECT_TRUE(panel.view.sliders_enabled[engine::index_of(Setting::PwmRatio)]);
 }
 
 TEST_F(PollCycleTest, ValuesOutsideTheSliderRanges) {

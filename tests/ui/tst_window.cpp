@@ -13,6 +13,7 @@ using namespace openframe;
 
 using engine::Setting;
 using test_support::Pty;
+using ui::SettingRow;
 
 namespace {
 
@@ -385,16 +386,46 @@ class WindowTest : public QObject {
                  QStringLiteral("Could not write to COM port. Application will close!"));
     }
 
-    void startBeforeConnectEndsTheProgram() {
+    // Before the port is open Start, Stop and Write could only fail and end
+    // the program: they cannot be pressed, and come alive with the port.
+    void actionsWaitForAnOpenPort() {
         BoxWatcher watcher(200);
-        QTest::mouseClick(control<QPushButton>(*form, "Button4"), Qt::LeftButton);
-        QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
-        QVERIFY(!form->isVisible());
-        QTest::mouseClick(control<QPushButton>(*form, "Button5"),
-                          Qt::LeftButton);  // ending: nothing more is shown
+        const char* buttons[] = {"Button3", "Button4", "Button5"};
+        for (const char* name : buttons) {
+            QVERIFY(!control<QPushButton>(*form, name)->isEnabled());
+            QTest::mouseClick(control<QPushButton>(*form, name), Qt::LeftButton);
+        }
         QTest::qWait(250);
-        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QVERIFY(watcher.seen.empty());
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->panel().cycle().write_failed());
+
+        Pty pty = Pty::board();
+        connect_to(pty);
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(*form, "Button4")->isEnabled(), 1000);
+        for (const char* name : buttons) {
+            QVERIFY(control<QPushButton>(*form, name)->isEnabled());
+        }
+    }
+
+    // A slider takes the operator's hand only once the board's value for it
+    // has been read: a silent board leaves every one where it cannot be moved.
+    void slidersWaitForTheBoardsValue() {
+        for (const SettingRow& row : ui::kSettingRows) {
+            QVERIFY(!control<QSlider>(*form, row.slider_name)->isEnabled());
+        }
+        Pty pty = Pty::board();  // never answers
+        connect_to(pty);
+        wait_for_step(14);
+        QTest::mouseClick(control<QSlider>(*form, "TBpower"), Qt::LeftButton, {}, QPoint(140, 16));
+        QCOMPARE(control<QSlider>(*form, "TBpower")->value(), 100);
+        QVERIFY(!form->panel().cycle().store().pending(Setting::Power));
+        for (const SettingRow& row : ui::kSettingRows) {
+            QVERIFY(!control<QSlider>(*form, row.slider_name)->isEnabled());
+        }
+        pty.drain(std::chrono::milliseconds(0));
+        QTest::qWait(400);
+        QVERIFY(drain(pty).find('#') == std::string::npos);
     }
 };
 
