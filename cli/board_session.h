@@ -1,4 +1,4 @@
-// The serial link and the poll cycle, driven the way the panel drives them: a
+// The link to the board and the poll cycle, driven the way the panel drives them: a
 // precise 50 ms timer ticks the cycle, and the command waits in an event loop
 // for what it needs to hear.
 #pragma once
@@ -11,7 +11,7 @@
 
 #include "engine/poll_cycle.h"
 #include "engine/reading.h"
-#include "link/serial_link.h"
+#include "link/board_link.h"
 
 namespace openframe::cli {
 
@@ -53,7 +53,7 @@ class BoardSession final : public engine::Observer {
   private:
     void throw_if_failed() const;
 
-    link::SerialLink link_;
+    link::BoardLink link_;
     engine::PollCycle cycle_{link_};
     std::chrono::steady_clock::time_point opened_;
     engine::Reading first_pass_;

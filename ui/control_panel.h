@@ -1,5 +1,5 @@
 // The control panel: the panel's controls wired to the poll cycle and the
-// serial link, and the one place that tells the operator about failures. The
+// board link, and the one place that tells the operator about failures. The
 // main window puts it between its menu bar and status bar.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/poll_cycle.h"
-#include "link/serial_link.h"
+#include "link/board_link.h"
 #include "ui/panel_display.h"
 #include "ui/panel_layout.h"
 
@@ -49,7 +49,7 @@ class ControlPanel final : public QWidget, private engine::Observer {
 
     engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }
-    const link::SerialLink& serial_link() const { return link_; }
+    const link::BoardLink& board_link() const { return link_; }
 
   signals:
     // The port opened: its name as the operator gave it.
@@ -72,7 +72,7 @@ class ControlPanel final : public QWidget, private engine::Observer {
     // Tells the operator what failed during the last call into the cycle.
     void report_failures();
 
-    link::SerialLink link_;
+    link::BoardLink link_;
     engine::PollCycle cycle_{link_};
     PanelWidgets widgets_;
     std::unique_ptr<PanelDisplay> display_;

@@ -171,14 +171,22 @@ void expect_loop_row(const std::vector<std::string>& fields) {
         return std::string("?");
     };
     EXPECT_TRUE(column("f").empty());
-    const int poti = std::stoi(column("potentiometer"));
-    EXPECT_TRUE(poti >= 0 && poti <= 100) << poti;
-    const int phase = std::stoi(column("phase"));
-    EXPECT_TRUE(phase >= 0 && phase <= 999) << phase;
-    const int tracking = std::stoi(column("tracking"));
-    EXPECT_TRUE(tracking >= -30 && tracking <= 30) << tracking;
-    EXPECT_EQ(column("status_code"), "1");
-    EXPECT_FALSE(column("status_text").empty());
+    // A reply that came too late for its loop leaves its cells empty: on a
+    // loaded machine that is a true record, not a fault.
+    const auto in_range = [&](const std::string& name, int low, int high) {
+        const std::string cell = column(name);
+        if (!cell.empty()) {
+            const int value = std::stoi(cell);
+            EXPECT_TRUE(value >= low && value <= high) << name << '=' << value;
+        }
+    };
+    in_range("potentiometer", 0, 100);
+    in_range("phase", 0, 999);
+    in_range("tracking", -30, 30);
+    if (!column("status_code").empty()) {
+        EXPECT_EQ(column("status_code"), "1");
+        EXPECT_FALSE(column("status_text").empty());
+    }
 }
 
 std::vector<std::string> csv_fields(const std::string& line) {

@@ -49,7 +49,7 @@ class EndToEndTest : public QObject {
     void connect_to(const SimProcess& sim) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
-        QVERIFY(form->panel().serial_link().connected());
+        QVERIFY(form->panel().board_link().connected());
     }
     // Waits for a frame in the board's log while the panel keeps running.
     static bool logged(const SimProcess& sim, const std::string& frame, int timeout_ms = 3000) {
@@ -211,7 +211,7 @@ class EndToEndTest : public QObject {
             SimProcess sim({"--hangup-after", "1.2"});
             connect_to(sim);
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form->panel().serial_link().connected(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!form->panel().board_link().connected(), 3000);
             step_at_error = form->panel().cycle().poll_step();
             QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
         }

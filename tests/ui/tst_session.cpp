@@ -69,7 +69,7 @@ class SessionTest : public QObject {
     void connect_to(const SimProcess& sim) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
         form->panel().connect_port();
-        QVERIFY(form->panel().serial_link().connected());
+        QVERIFY(form->panel().board_link().connected());
     }
 
   private slots:

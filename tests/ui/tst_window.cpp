@@ -33,7 +33,7 @@ class WindowTest : public QObject {
     void connect_to(const Pty& pty) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
-        QVERIFY(form->panel().serial_link().connected());
+        QVERIFY(form->panel().board_link().connected());
     }
     // Runs ticks until the cycle stands at step (a QTRY poll could step over it).
     void wait_for_step(int step) {
@@ -92,7 +92,7 @@ class WindowTest : public QObject {
         QVERIFY(control<QTimer>(*form, "Timer1")->isActive());
         QCOMPARE(control<QTimer>(*form, "Timer1")->timerType(), Qt::PreciseTimer);
         QCOMPARE(form->panel().cycle().poll_step(), 0);
-        QVERIFY(!form->panel().serial_link().connected());
+        QVERIFY(!form->panel().board_link().connected());
         QCOMPARE(control<QLabel>(*form, "Image1")->pixmap().size(), QSize(445, 68));
     }
 
@@ -263,7 +263,7 @@ class WindowTest : public QObject {
             ->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
         QTest::qWait(150);
-        QVERIFY(!form->panel().serial_link().connected());
+        QVERIFY(!form->panel().board_link().connected());
         QVERIFY(watcher.seen.empty());
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
@@ -283,7 +283,7 @@ class WindowTest : public QObject {
         };
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
         action("Connect")->trigger();
-        QVERIFY(form->panel().serial_link().connected());
+        QVERIFY(form->panel().board_link().connected());
         drain(pty, 100);
         control<QTimer>(*form, "Timer1")->stop();
         action("Start")->trigger();
@@ -348,7 +348,7 @@ class WindowTest : public QObject {
         };
         pty->hang_up();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->panel().serial_link().connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->panel().board_link().connected(), 5000);
         const int held = form->panel().cycle().poll_step();
         QTest::qWait(300);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
