@@ -30,6 +30,10 @@ void show_first_pass(PanelView& view, const Reading& reading) {
 }
 
 void show_loop(PanelView& view, const Reading& reading) {
+    const bool answered = reading.has(Field::Potentiometer) || reading.has(Field::Measurements) ||
+                          reading.has(Field::Status);
+    view.unanswered_loops = answered ? 0 : view.unanswered_loops + 1;
+    view.readouts_stale = view.unanswered_loops >= kStaleAfterLoops;
     if (reading.has(Field::Potentiometer)) {
         show_meter(view, Meter::Potentiometer, reading.potentiometer,
                    plain_text(reading.potentiometer));
@@ -86,11 +90,15 @@ void show(PanelView& view, const Event& event) {
         case Event::Kind::Connected:
             view.port_busy_shown = false;
             view.actions_enabled = true;
+            view.unanswered_loops = 0;
+            view.readouts_stale = false;
             break;
         case Event::Kind::Disconnected:
             view.port_busy_shown = true;
             view.actions_enabled = false;
             view.sliders_enabled.fill(false);
+            view.unanswered_loops = 0;
+            view.readouts_stale = false;
             break;
         case Event::Kind::ReadStarted:
             show_waiting(view);

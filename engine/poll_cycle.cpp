@@ -86,7 +86,14 @@ void PollCycle::tick() {
         return;
     }
     if (!was_connected_) {
+        // A new connection may reach a board that was power-cycled or
+        // replaced: its values are read afresh before anything is written,
+        // and a move nobody has written yet is dropped with the old line.
         was_connected_ = true;
+        poll_step_ = 0;
+        for (const Setting s : kAllSettings) {
+            store_.set_pending(s, false);
+        }
         publish({.kind = Event::Kind::Connected});
     }
     try {
@@ -186,16 +193,19 @@ void PollCycle::learn(Field field) {
 
 void PollCycle::apply_settings() {
     // Only settings the board answered go onto the sliders: a missed reply
-    // never invents a value. A slider that has to move holds its clamped
-    // position and marks it pending, so the board gets back what the slider
-    // can show; a slider already there leaves the value as read.
+    // never invents a value. What the panel holds, shows and writes is always
+    // where the slider stands, clamped into its range: a board value the
+    // slider cannot show goes back as the slider's value, whether or not the
+    // slider had to move for it, and a slider that moved writes its new
+    // position back as well.
     for (const Setting s : kAllSettings) {
         if (!reading_.has(s)) {
             continue;
         }
         const SettingInfo& row = info(s);
-        const std::int32_t clamped = std::clamp(store_.value(s), row.minimum, row.maximum);
-        if (clamped != positions_[index_of(s)]) {
+        const std::int32_t read = store_.value(s);
+        const std::int32_t clamped = std::clamp(read, row.minimum, row.maximum);
+        if (clamped != read || clamped != positions_[index_of(s)]) {
             positions_[index_of(s)] = clamped;
             store_.set_value(s, clamped);
             store_.set_pending(s, true);

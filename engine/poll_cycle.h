@@ -39,7 +39,7 @@ class PollCycle {
     void move_setting(Setting s, std::int32_t position);
     // Start, Stop or Write, sent at once.
     void send_action(Action action);
-    // The port failed and is given up; Connect opens it again.
+    // The port failed and is given up; the next open starts a fresh first pass.
     void drop_link();
 
     std::int8_t poll_step() const { return poll_step_; }

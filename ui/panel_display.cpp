@@ -35,7 +35,9 @@ QColor to_qcolor(engine::Rgb colour) {
 void set_bar_colour(QProgressBar& bar, const QColor& colour) {
     bar.setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid palette(mid); background: "
                                      "palette(base); }"
-                                     "QProgressBar::chunk { background-color: %1; }")
+                                     "QProgressBar::chunk { background-color: %1; }"
+                                     "QProgressBar::chunk:disabled { background-color: "
+                                     "palette(mid); }")
                           .arg(colour.name()));
 }
 
@@ -86,6 +88,12 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
         }
         if (changed(before.text, after.text)) {
             set_text(*widgets_.meter_boxes[i], after.text);
+        }
+    }
+    if (changed(shown_.readouts_stale, next.readouts_stale)) {
+        for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+            widgets_.meter_bars[i]->setEnabled(!next.readouts_stale);
+            widgets_.meter_boxes[i]->setEnabled(!next.readouts_stale);
         }
     }
     if (changed(shown_.potentiometer_colour, next.potentiometer_colour)) {

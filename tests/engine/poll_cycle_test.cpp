@@ -171,7 +171,7 @@ TEST_F(PollCycleTest, MonitoringLoopRepeatsEverySevenTicksWithOneReadingEach) {
     }
 }
 
-TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
+TEST_F(PollCycleTest, IdleWhileNotConnectedAndEveryConnectionBeginsAFirstPass) {
     link.is_connected = false;
     run_until(4);
     EXPECT_TRUE(link.sent.empty());
@@ -187,11 +187,29 @@ TEST_F(PollCycleTest, IdleWhileNotConnectedAndResumesWhereItStood) {
     EXPECT_TRUE(panel.view.port_busy_shown);
     link.is_connected = true;
     tick();
-    EXPECT_EQ(link.sent.back(), (SentFrame{21, "%04w\r"}));
+    EXPECT_EQ(link.sent.back(), (SentFrame{21, "%@04SR\r"}));
     EXPECT_EQ(panel.events_of(Event::Kind::Connected).size(), 2u);
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
 }
 
+// The board may have been power-cycled while the line was down: a move made
+// against the old line is not written, and the new first pass reads first.
+TEST_F(PollCycleTest, NewConnectionDropsUnwrittenMovesAndReadsBeforeWriting) {
+    run_until(16);
+    cycle.move_setting(Setting::Power, 90);
+    ASSERT_TRUE(cycle.store().pending(Setting::Power));
+    cycle.drop_link();
+    board.values['p'] = 20;
+    board.values.erase('m');  // not answered on the new line
+    link.is_connected = true;
+    const int pass = tick_no;
+    run_until(pass + 14);
+    EXPECT_EQ(link.sent_between(pass, pass).front().frame, "%@04SR\r");
+    EXPECT_EQ(link.sent_between(pass + 14, pass + 14),
+              (std::vector<SentFrame>{{pass + 14, "#04p020\r"}}))
+        << "the board's own value, never the move made on the old line";
+    EXPECT_EQ(panel.slider(Setting::Power), 20);
+}
 TEST_F(PollCycleTest, WriteSlotSendsOneFramePerSettingInStoreOrder) {
     run_until(21);  // the write slot at 21 finds nothing pending
     cycle.move_setting(Setting::TrackRange, 5);
@@ -391,22 +409,49 @@ TEST_F(PollCycleTest, GarbledReplyLeavesOnlyThatSettingAlone) {
     EXPECT_TRUE(panel.view.sliders_enabled[engine::index_of(Setting::PwmRatio)]);
 }
 
-TEST_F(PollCycleTest, ValuesOutsideTheSliderRanges) {
+TEST_F(PollCycleTest, ValuesOutsideTheSliderRangesGoBackAsTheSliderShowsThem) {
     board.values = {{'f', 300}, {'p', 150}, {'w', 0}, {'m', 50}, {'s', 7}, {'d', 0}, {'r', -5}};
     run_until(14);
-    // w clamps to 1 and is written back; r clamps to 0 where the slider
-    // already stands, so it stays as read. f 300 stands at the slider's end.
-    EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04w001\\r"}));
-    EXPECT_EQ(panel.box(Setting::Freq), "index 300 out of range");
-    EXPECT_EQ(panel.box(Setting::Power), "150 %");
+    // Each clamps to the slider's end, whether the slider had to move (w) or
+    // already stood there (f, p, r): the board gets what the panel shows.
+    EXPECT_EQ(set_frames(),
+              (std::vector<std::string>{"#04f255\\r", "#04p100\\r", "#04w001\\r", "#04r000\\r"}));
+    EXPECT_EQ(panel.box(Setting::Power), "100 %");
     EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
-    EXPECT_EQ(panel.box(Setting::TrackRange), "-5 ");
     EXPECT_EQ(panel.slider(Setting::TrackRange), 0);
+    EXPECT_EQ(cycle.store().value(Setting::TrackRange), 0);
     const Reading& first = panel.readings[0];
     EXPECT_EQ(first.settings[engine::index_of(Setting::PwmPeriod)], 0);  // as the board said
     EXPECT_EQ(first.held[engine::index_of(Setting::PwmPeriod)], 1);      // what goes back
 }
 
+// The operator moved PWM period to 1 during the first pass; the board's 0
+// clamps to where the slider already stands.
+TEST_F(PollCycleTest, ClampedValueIsWrittenWhenTheSliderAlreadyStandsThere) {
+    board.values['w'] = 0;
+    run_until(3);
+    cycle.move_setting(Setting::PwmPeriod, 1);
+    run_until(14);
+    EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
+    const auto frames = set_frames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "#04w001\\r"), frames.end());
+    EXPECT_EQ(std::find(frames.begin(), frames.end(), "#04w000\\r"), frames.end());
+}
+
+TEST_F(PollCycleTest, ReadoutsTurnStaleAfterThreeUnansweredLoopsAndComeBack) {
+    run_until(13 + 7);  // one answered loop
+    EXPECT_FALSE(panel.view.readouts_stale);
+    const auto answering = link.board;
+    link.board = [](const std::string&) { return std::string(); };
+    run_until(13 + 7 * 3);
+    EXPECT_FALSE(panel.view.readouts_stale) << "two loops without an answer";
+    run_until(13 + 7 * 4);
+    EXPECT_TRUE(panel.view.readouts_stale);
+    EXPECT_EQ(panel.meter(Meter::Phase).text, "123") << "the last answer stays in view";
+    link.board = answering;
+    run_until(13 + 7 * 5);
+    EXPECT_FALSE(panel.view.readouts_stale);
+}
 TEST_F(PollCycleTest, BoardAtTheSliderPositionsGetsNoSetFrame) {
     board.values = {{'f', 255}, {'p', 100}, {'w', 100}, {'m', 50},
                     {'s', 7},   {'d', 0},   {'r', 0},   {'t', 0}};
