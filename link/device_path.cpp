@@ -1,5 +1,6 @@
 #include <QtGlobal>
 
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -18,9 +19,14 @@ std::string device_path(const std::string& port_name) {
 
 namespace {
 
-// 0 unless the name is COM followed by a decimal number from 1 up, written without a leading 0.
+// 0 unless the name is COM (in either case, as Windows takes it) followed by a decimal number from
+// 1 up, written without a leading 0.
 int com_number(const std::string& name) {
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] == '0') {
+    const auto upper = [&](std::size_t i) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    };
+    if (name.size() < 4 || upper(0) != 'C' || upper(1) != 'O' || upper(2) != 'M' ||
+        name[3] == '0') {
         return 0;
     }
     int number = 0;

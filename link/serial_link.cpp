@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "link/link_errors.h"
+#include "link/open_failure.h"
 
 namespace openframe::link {
 namespace {
@@ -57,7 +60,7 @@ void SerialLink::set_port_name(const std::string& name) {
 }
 
 void SerialLink::configure_port() {
-    port_.setPortName(QString::fromStdString(device_path(port_name_)));
+    port_.setPortName(QString::fromStdString(device_));
     // Stored now, written to the line by QSerialPort::open.
     port_.setBaudRate(kBaudRate);
     port_.setDataBits(QSerialPort::Data8);
@@ -71,9 +74,18 @@ void SerialLink::open() {
     if (open_) {
         return;
     }
+    // Opened and locked by the device's own path, so that a second name for
+    // it (a symlink, /dev/serial/by-id/...) finds it taken.
+    device_ = device_path(port_name_);
+    std::error_code no_path;
+    if (const auto canonical = std::filesystem::canonical(device_, no_path); !no_path) {
+        device_ = canonical.string();
+    }
     configure_port();
     if (!port_.open(QIODevice::ReadWrite)) {
-        throw detail::open_error(port_.error());
+        const QSerialPort::SerialPortError error = port_.error();
+        throw OpenError(detail::open_error(error).what(),
+                        explain_open_failure(port_name_, device_, error));
     }
     // A pty has no modem lines and refuses both calls; a real port drops DTR and RTS.
     port_.setDataTerminalReady(false);

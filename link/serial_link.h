@@ -22,7 +22,7 @@ constexpr qint32 kBaudRate = 19200;
 // The most unread input the link takes from the line at once.
 constexpr qint64 kInputQueueSize = 1024;
 
-// The device path a port name opens on this platform: "COM3" -> "/dev/ttyS2",
+// The device path a port name opens on this platform: "COM3" or "com3" -> "/dev/ttyS2",
 // "/dev/pts/4" as it stands, "ttyUSB0" -> "/dev/ttyUSB0". Windows names pass
 // unchanged.
 std::string device_path(const std::string& port_name);
@@ -39,7 +39,7 @@ class SerialLink final : public QObject, public engine::Link {
     const std::string& port_name() const { return port_name_; }
 
     // Exclusive open with the board's line settings. Already open: nothing.
-    // Throws engine::LinkError("Unable to open com port (win error code: N)").
+    // Throws OpenError("Unable to open com port (win error code: N): reason").
     void open();
 
     bool connected() const override;
@@ -60,6 +60,8 @@ class SerialLink final : public QObject, public engine::Link {
 
     QSerialPort port_{this};
     std::string port_name_ = "COM7";
+    // The path opened: the name's device with symlinks resolved.
+    std::string device_;
     bool open_ = false;
     bool releasing_ = false;
     // The read, write or resource error that ended the port; kept until close().

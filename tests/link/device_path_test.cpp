@@ -35,14 +35,14 @@ INSTANTIATE_TEST_SUITE_P(Windows, LinkDevicePath,
 INSTANTIATE_TEST_SUITE_P(
     Unix, LinkDevicePath,
     testing::Values(PathCase{"COM1", "/dev/ttyS0"}, PathCase{"COM7", "/dev/ttyS6"},
-                    PathCase{"COM12", "/dev/ttyS11"},
+                    PathCase{"COM12", "/dev/ttyS11"}, PathCase{"com3", "/dev/ttyS2"},
+                    PathCase{"Com3", "/dev/ttyS2"},
                     // Not a COM number: looked up under /dev as it stands.
                     PathCase{"COM0", "/dev/COM0"}, PathCase{"COM", "/dev/COM"},
                     PathCase{"COM01", "/dev/COM01"}, PathCase{"COM-1", "/dev/COM-1"},
                     PathCase{"COM1a", "/dev/COM1a"},
                     PathCase{"COM99999999999", "/dev/COM99999999999"},
-                    PathCase{"com3", "/dev/com3"}, PathCase{"ttyUSB0", "/dev/ttyUSB0"},
-                    PathCase{"ttyS0", "/dev/ttyS0"},
+                    PathCase{"ttyUSB0", "/dev/ttyUSB0"}, PathCase{"ttyS0", "/dev/ttyS0"},
                     // A path opens as written.
                     PathCase{"/dev/pts/4", "/dev/pts/4"}, PathCase{"./ttyV0", "./ttyV0"},
                     PathCase{"/dev/serial/by-id/usb-FTDI_0", "/dev/serial/by-id/usb-FTDI_0"}),

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "link/serial_link.h"
@@ -19,6 +21,7 @@ namespace {
 
 using test_support::Pty;
 using test_support::ThrowsLinkError;
+using test_support::ThrowsOpenError;
 
 constexpr const char* kClosedRead = "ReadFile function failed (win error code: 9)";
 constexpr const char* kClosedWrite = "WriteFile function failed (win error code: 9)";
@@ -38,27 +41,39 @@ void spin_event_loop(std::chrono::milliseconds span) {
 }
 
 struct OpenFailure {
-    const char* port_name;
-    const char* message;
+    std::string port_name;
+    const char* failure;
+    std::string reason;
 };
 
-TEST(LinkOpenFailure, ThrowsTheSystemErrorAndStaysClosed) {
+TEST(LinkOpenFailure, SaysWhyAndStaysClosed) {
+    const std::string regular_file = testing::TempDir() + "link_open_failure_file";
+    std::ofstream(regular_file) << "not a port\n";
     const OpenFailure cases[] = {
-        {"/dev/ttyNoSuchBoard9", "Unable to open com port (win error code: 2)"},
-        {"ttyNoSuchBoard9", "Unable to open com port (win error code: 2)"},
+        {"/dev/ttyNoSuchBoard9", "Unable to open com port (win error code: 2)",
+         "No such port: /dev/ttyNoSuchBoard9. "},
+        {"ttyNoSuchBoard9", "Unable to open com port (win error code: 2)",
+         "No such port: ttyNoSuchBoard9 (/dev/ttyNoSuchBoard9). "},
+        // COM names in either case map to the serial ports.
+        {"com99", "Unable to open com port (win error code: 2)",
+         "No such port: com99 (/dev/ttyS98)"},
         // Opens, but is no terminal: ENOTTY.
-        {"/dev/null", "Unable to open com port (win error code: 25)"},
+        {"/dev/null", "Unable to open com port (win error code: 25)",
+         "/dev/null is not a serial device."},
+        {regular_file, "Unable to open com port (win error code: 25)",
+         regular_file + " is not a serial device."},
         // A directory: Qt knows no kind for EISDIR and reports an unknown error, shown as EIO.
-        {"/tmp", "Unable to open com port (win error code: 5)"},
+        {"/tmp", "Unable to open com port (win error code: 5)", "/tmp is not a serial device."},
     };
-    for (const auto& [port_name, message] : cases) {
+    for (const auto& [port_name, failure, reason] : cases) {
         SCOPED_TRACE(port_name);
         link::SerialLink link;
         link.set_port_name(port_name);
-        EXPECT_THAT([&] { link.open(); }, ThrowsLinkError(message));
+        EXPECT_THAT([&] { link.open(); }, ThrowsOpenError(failure, reason));
         EXPECT_FALSE(link.connected());
         EXPECT_THAT([&] { read_from(link); }, ThrowsLinkError(kClosedRead));
     }
+    std::filesystem::remove(regular_file);
 }
 
 TEST(LinkClosedPort, ReadAndWriteThrowBeforeOpenAndAfterClose) {

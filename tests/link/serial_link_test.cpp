@@ -1,5 +1,6 @@
 // The link against a pty: line settings, reads, writes, exclusive open and renaming.
 #include <termios.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSerialPort>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ namespace {
 using engine::escape;
 using test_support::Pty;
 using test_support::ThrowsLinkError;
+using test_support::ThrowsOpenError;
 
 std::string read_once(link::SerialLink& link, std::size_t count = engine::kReadCount) {
     std::string buffer(count, '\0');
@@ -194,14 +197,29 @@ TEST_F(LinkOnPty, WriteThatCannotGoOutTimesOutAndIsDropped) {
 TEST_F(LinkOnPty, SecondOpenOfTheSamePortIsRefused) {
     link::SerialLink second;
     second.set_port_name(pty_.path());
-    EXPECT_THAT([&] { second.open(); },
-                ThrowsLinkError("Unable to open com port (win error code: 13)"));
+    EXPECT_THAT(
+        [&] { second.open(); },
+        ThrowsOpenError("Unable to open com port (win error code: 13)",
+                        " is busy: link_tests (pid " + std::to_string(getpid()) + ") holds it."));
     EXPECT_FALSE(second.connected());
     EXPECT_FALSE(port_of(second).isOpen());
 
     link_.close();
     EXPECT_NO_THROW(second.open());
     EXPECT_TRUE(second.connected());
+}
+
+// Even for root, whom the terminal's exclusive mode lets through.
+TEST_F(LinkOnPty, SecondNameForTheSameDeviceIsRefused) {
+    const std::string alias = testing::TempDir() + "link_alias_" + std::to_string(getpid());
+    std::filesystem::create_symlink(pty_.path(), alias);
+    link::SerialLink second;
+    second.set_port_name(alias);
+    EXPECT_THAT([&] { second.open(); },
+                ThrowsOpenError("Unable to open com port (win error code: 13)",
+                                alias + " (" + pty_.path() + ") is busy: link_tests"));
+    EXPECT_FALSE(second.connected());
+    std::filesystem::remove(alias);
 }
 
 TEST_F(LinkOnPty, OpenAgainOrTheSameNameKeepsThePort) {
@@ -234,7 +252,7 @@ TEST_F(LinkOnPty, AnotherNameReopensThereAndFreesTheOldPort) {
 
 TEST_F(LinkOnPty, RenameToAMissingPortLeavesTheLinkClosed) {
     EXPECT_THAT([&] { link_.set_port_name("/dev/ttyNoSuchBoard9"); },
-                ThrowsLinkError("Unable to open com port (win error code: 2)"));
+                ThrowsOpenError("Unable to open com port (win error code: 2)", "No such port"));
     EXPECT_FALSE(link_.connected());
     EXPECT_EQ(link_.port_name(), "/dev/ttyNoSuchBoard9");
 }
