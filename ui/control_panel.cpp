@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "link/open_failure.h"
 #include "ui/error_display.h"
 
 namespace openframe::ui {
@@ -34,6 +35,8 @@ ControlPanel::ControlPanel(QWidget* parent) : QWidget(parent) {
     timer_->setObjectName(QStringLiteral("Timer1"));
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(kTickInterval);
+    reconnect_timer_ = new QTimer(this);
+    reconnect_timer_->setInterval(kReconnectInterval);
     wire_controls();
     timer_->start();
 }
@@ -55,6 +58,9 @@ void ControlPanel::wire_controls() {
                 [this, s](int position) { on_slider_moved(s, position); });
     }
     connect(timer_, &QTimer::timeout, this, &ControlPanel::on_tick);
+    connect(reconnect_timer_, &QTimer::timeout, this, &ControlPanel::try_reconnect);
+    connect(widgets_.port_box, &QComboBox::currentTextChanged, widgets_.port_box,
+            &QComboBox::setToolTip);
 }
 
 void ControlPanel::move_slider(engine::Setting setting, int position) {
@@ -79,17 +85,49 @@ void ControlPanel::set_port_name(const QString& name) {
 }
 
 void ControlPanel::connect_port() {
+    reconnect_timer_->stop();
+    unconfirmed_reconnect_ = false;
     const QString port = widgets_.port_box->currentText();
+    if (open_port(port)) {
+        emit port_opened(port);
+    }
+}
+
+bool ControlPanel::open_port(const QString& port) {
     try {
         link_.set_port_name(port.toStdString());
         link_.open();
     } catch (const engine::LinkError& error) {
-        // No dialog: the panel stays idle with "COM port busy" in view, and
-        // the main window's status bar says why.
-        emit connect_failed(QString::fromStdString(error.what()));
-        return;
+        // No dialog: the panel stays idle with "COM port busy" in view; the
+        // status bar and the label's tooltip say why.
+        const auto* open_error = dynamic_cast<const link::OpenError*>(&error);
+        const QString reason =
+            QString::fromStdString(open_error != nullptr ? open_error->reason() : error.what());
+        widgets_.busy_label->setToolTip(QString::fromStdString(error.what()));
+        emit connect_failed(reason);
+        return false;
     }
-    emit port_opened(port);
+    widgets_.busy_label->setToolTip(QString());
+    return true;
+}
+
+void ControlPanel::set_auto_reconnect(bool on) {
+    auto_reconnect_ = on;
+    if (!on) {
+        reconnect_timer_->stop();
+    }
+}
+
+void ControlPanel::try_reconnect() {
+    try {
+        link_.set_port_name(watched_port_.toStdString());
+        link_.open();
+    } catch (const engine::LinkError&) {
+        return;  // not back yet
+    }
+    reconnect_timer_->stop();
+    unconfirmed_reconnect_ = true;
+    emit reconnected(watched_port_);
 }
 
 void ControlPanel::start_output() {
@@ -124,10 +162,35 @@ void ControlPanel::on_tick() {
     report_failures();
 }
 
+void ControlPanel::on_reading(const engine::Reading& reading) {
+    if (reading.pass == engine::Reading::Pass::First) {
+        if (reading.recognised.any()) {
+            unconfirmed_reconnect_ = false;
+        }
+        return;
+    }
+    const engine::PanelView& view = display_->shown();
+    if (view.unanswered_loops == 0) {
+        last_answer_ = QTime::currentTime();
+        unconfirmed_reconnect_ = false;
+    }
+    if (view.readouts_stale != stale_) {
+        stale_ = view.readouts_stale;
+        if (stale_) {
+            emit not_answering(last_answer_);
+        } else {
+            emit answering();
+        }
+    }
+}
+
 void ControlPanel::on_event(const engine::Event& event) {
     if (event.kind == engine::Event::Kind::Connected) {
+        last_answer_ = QTime::currentTime();
+        stale_ = false;
         emit actions_enabled(true);
     } else if (event.kind == engine::Event::Kind::Disconnected) {
+        stale_ = false;
         emit actions_enabled(false);
     } else if (event.kind == engine::Event::Kind::ReadFailed) {
         read_failure_ = event.error;
@@ -151,13 +214,20 @@ void ControlPanel::report_failures() {
     if (read_failure_ && !ending_) {
         const std::string text = *read_failure_;
         read_failure_.reset();
-        show_error_display(this, text);
+        if (!unconfirmed_reconnect_) {
+            show_error_display(this, text);
+        }
         // A port that fails once usually keeps failing (an adapter pulled
         // out, a board powered off): give it up rather than trap the operator
-        // in a box per tick. Connect resumes the cycle at the step where it
-        // stood.
+        // in a box per tick, and watch for it to come back. Every new
+        // connection begins with a first pass.
         cycle_.drop_link();
         emit port_closed();
+        if (auto_reconnect_) {
+            watched_port_ = QString::fromStdString(link_.port_name());
+            reconnect_timer_->start();
+            emit waiting_for(watched_port_);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 namespace openframe::ui {
 
 inline constexpr auto kTickInterval = std::chrono::milliseconds(50);
+inline constexpr auto kReconnectInterval = std::chrono::milliseconds(1000);
 inline constexpr const char* kWriteFailedText =
     "Could not write to COM port. Application will close!";
 
@@ -47,6 +49,12 @@ class ControlPanel final : public QWidget, private engine::Observer {
     // The board's version text once a first pass has read it; empty before.
     std::string version() const;
 
+    // After a port fails, try its name again every kReconnectInterval and
+    // carry on by ourselves once it opens. On unless the operator says not.
+    void set_auto_reconnect(bool on);
+    bool auto_reconnect() const { return auto_reconnect_; }
+    bool waiting_to_reconnect() const { return reconnect_timer_->isActive(); }
+
     engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }
     const link::BoardLink& board_link() const { return link_; }
@@ -54,10 +62,18 @@ class ControlPanel final : public QWidget, private engine::Observer {
   signals:
     // The port opened: its name as the operator gave it.
     void port_opened(const QString& port);
-    // Connect did not open the port; the reason is the link's text.
+    // Connect did not open the port; the reason says why and what to do.
     void connect_failed(const QString& reason);
     // The port was given up after a failure.
     void port_closed();
+    // The port failed and its name is tried again until it opens.
+    void waiting_for(const QString& port);
+    // The port opened again by itself.
+    void reconnected(const QString& port);
+    // No monitoring reply recognised for a few loops: the readouts are the
+    // board's answer from the given time. answering() when one comes again.
+    void not_answering(const QTime& since);
+    void answering();
     // A frame could not be written: the program is ending.
     void ending();
     // Start, Stop and Write can go out (the port is open) or not.
@@ -65,9 +81,13 @@ class ControlPanel final : public QWidget, private engine::Observer {
 
   private:
     void wire_controls();
+    // Opens the port in the box; false and connect_failed() when it will not.
+    bool open_port(const QString& port);
+    void try_reconnect();
     void on_slider_moved(engine::Setting setting, int position);
     void on_tick();
 
+    void on_reading(const engine::Reading& reading) override;
     void on_event(const engine::Event& event) override;
     // Tells the operator what failed during the last call into the cycle.
     void report_failures();
@@ -77,6 +97,15 @@ class ControlPanel final : public QWidget, private engine::Observer {
     PanelWidgets widgets_;
     std::unique_ptr<PanelDisplay> display_;
     QTimer* timer_ = nullptr;
+    QTimer* reconnect_timer_ = nullptr;
+    QString watched_port_;
+    bool auto_reconnect_ = true;
+    // Set by a reconnect of our own, cleared by the board's first answer: a
+    // port that fails again before that goes back to waiting without
+    // another error display, so a flapping line cannot stack up boxes.
+    bool unconfirmed_reconnect_ = false;
+    bool stale_ = false;
+    QTime last_answer_;
     // Qt's modal boxes keep dispatching timer events; a tick must never run
     // inside another tick or under a message box.
     int ticks_held_ = 0;

@@ -11,6 +11,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     try {
+        QApplication::setOrganizationName(QStringLiteral("openframe"));
         QApplication::setApplicationName(QStringLiteral("openframe-panel"));
         QApplication::setApplicationDisplayName(QStringLiteral("Open frame control panel"));
         QApplication::setApplicationVersion(QStringLiteral(OPENFRAME_VERSION));

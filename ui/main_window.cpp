@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "link/serial_link.h"
 #include "session/timestamp.h"
 #include "ui/trend_window.h"
 
@@ -21,10 +20,6 @@ constexpr QPoint kFirstPosition{270, 113};
 // Fixed, so that the panel sits at a known place inside the window: scripts
 // that drive the panel on a virtual display click at the panel's positions.
 constexpr int kStatusBarHeight = 22;
-
-QString line_settings() {
-    return QStringLiteral("%1 baud, 8N1").arg(link::kBaudRate);
-}
 
 }  // namespace
 
@@ -51,13 +46,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(recording_status_);
     show_status(tr("Not connected: choose a port and press Connect."));
 
-    connect(panel_, &ControlPanel::port_opened, this, [this](const QString& port) {
-        show_status(tr("Connected to %1, %2").arg(port, line_settings()));
-    });
-    connect(panel_, &ControlPanel::connect_failed, this,
-            [this](const QString& reason) { show_status(tr("Connect failed: %1").arg(reason)); });
-    connect(panel_, &ControlPanel::port_closed, this,
-            [this] { show_status(tr("Port closed after a failure: press Connect to resume.")); });
+    wire_connection_status();
     // The panel keeps its exact size; the window is as big as its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -116,6 +105,8 @@ void MainWindow::build_menus() {
     board->addSeparator();
     QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
     QAction* stop = board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
+    board->addSeparator();
+    add_reconnect_switch(*board);
     // Like their buttons, these need an open port: before it a press could
     // only fail and end the program.
     for (QAction* action : {write, start, stop}) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QString>
 
 #include <filesystem>
@@ -55,6 +56,11 @@ class MainWindow final : public QMainWindow {
 
   private:
     void build_menus();
+    // The status bar's account of the port: connected, why Connect failed,
+    // waiting for a port to come back, a board that stopped answering.
+    void wire_connection_status();
+    // Board -> Reconnect automatically, remembered between runs.
+    void add_reconnect_switch(QMenu& board);
     void choose_recording_file();
     void choose_settings_to_save();
     void choose_settings_to_load();
@@ -65,6 +71,8 @@ class MainWindow final : public QMainWindow {
 
     ControlPanel* panel_ = nullptr;
     QLabel* status_ = nullptr;
+    // What the status bar says while the board answers.
+    QString connected_text_;
     QLabel* recording_status_ = nullptr;
     QAction* stop_recording_action_ = nullptr;
     std::unique_ptr<Recording> recording_;

@@ -1,11 +1,15 @@
 // The real window and the real serial link against the simulated board on a
 // pty, checked through the board's own frame log.
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <memory>
 
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
+#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
 #include "ui/main_window.h"
 
@@ -68,6 +72,7 @@ class EndToEndTest : public QObject {
 
   private slots:
     void init() {
+        test_support::use_fresh_settings();
         form = std::make_unique<ui::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -228,6 +233,85 @@ class EndToEndTest : public QObject {
         QVERIFY(logged(fresh, "%04b\\r", 5000));
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
         QCOMPARE(watcher.seen.size(), std::size_t{1});
+    }
+
+    // A board that stops answering (here: stopped by a signal) leaves its
+    // last readings greyed out within about three loops, and they come back
+    // with its next answer.
+    void frozenBoardTurnsStaleAndComesBack() {
+        SimProcess sim({"--status", "1"});
+        connect_to(sim);
+        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(control<QLineEdit>(*form, "Ephase")->text() != "Ephase", 2000);
+        auto* phase = control<QLineEdit>(*form, "Ephase");
+        auto* status = control<QLabel>(*form, "StatusText");
+        QVERIFY(phase->isEnabled());
+        const QString shown = phase->text();
+
+        QElapsedTimer frozen;
+        ::kill(sim.pid(), SIGSTOP);
+        frozen.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!phase->isEnabled(), 3000);
+        const qint64 took = frozen.elapsed();
+        QVERIFY2(took >= 700 && took <= 1800, qPrintable(QString::number(took)));
+        QVERIFY(!control<QProgressBar>(*form, "PBP")->isEnabled());
+        QCOMPARE(phase->text(), shown);
+        QVERIFY2(status->text().startsWith("Board not answering since "),
+                 qPrintable(status->text()));
+        QVERIFY(form->panel().board_link().connected());
+
+        ::kill(sim.pid(), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(phase->isEnabled(), 3000);
+        QVERIFY2(status->text().startsWith("Connected to "), qPrintable(status->text()));
+    }
+
+    // The board goes away and a new one appears under the same name: the
+    // panel reconnects by itself and reads before it writes anything.
+    void newBoardOnTheSamePathIsReconnectedByItself() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("board")).toStdString();
+        BoxWatcher watcher(200);
+        {
+            SimProcess gone({"--link", path, "--hangup-after", "1.2"});
+            control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(path));
+            QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+            QVERIFY(form->panel().board_link().connected());
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(form->panel().waiting_to_reconnect(), 3000);
+            QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
+                     QStringLiteral("waiting for %1").arg(QString::fromStdString(path)));
+            QVERIFY(gone.wait_for_exit(std::chrono::seconds(5)).has_value());
+        }
+        SimProcess fresh({"--link", path, "--set", "p=30", "--status", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(form->panel().board_link().connected(), 3000);
+        QVERIFY(logged(fresh, "%04b\\r", 5000));
+        const auto log = fresh.log_lines();
+        QVERIFY2(log.front().frame == "%@04SR\\r", qPrintable(dump(log)));
+        for (const auto& line : log) {
+            if (line.frame == "%04r\\r") {
+                break;
+            }
+            QVERIFY2(line.frame.front() != '#', qPrintable(dump(log)));
+        }
+        QCOMPARE(control<QSlider>(*form, "TBpower")->value(), 30);
+        QVERIFY(control<QSlider>(*form, "TBpower")->isEnabled());
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
+        QVERIFY(control<QLabel>(*form, "StatusText")->text().startsWith("Reconnected to "));
+    }
+
+    // One device under two names: the second window is refused and told who
+    // holds it.
+    void secondNameForTheSameBoardIsRefused() {
+        QTemporaryDir dir;
+        const std::string alias = dir.filePath(QStringLiteral("alias")).toStdString();
+        SimProcess sim({"--link", alias});
+        connect_to(sim);
+        ui::MainWindow second;
+        control<QComboBox>(second, "CB")->setCurrentText(QString::fromStdString(alias));
+        second.panel().connect_port();
+        QVERIFY(!second.panel().board_link().connected());
+        const QString said = control<QLabel>(second, "StatusText")->text();
+        QVERIFY2(said.contains(" is busy: e2e_tests (pid "), qPrintable(said));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
+#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
 #include "ui/main_window.h"
 
@@ -74,6 +75,7 @@ class SessionTest : public QObject {
 
   private slots:
     void init() {
+        test_support::use_fresh_settings();
         form = std::make_unique<ui::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));

@@ -6,6 +6,7 @@
 #include "engine/protocol.h"
 #include "tests/support/pty.h"
 #include "tests/ui/box_watcher.h"
+#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
 #include "ui/main_window.h"
 
@@ -47,6 +48,7 @@ class WindowTest : public QObject {
 
   private slots:
     void init() {
+        test_support::use_fresh_settings();
         form = std::make_unique<ui::MainWindow>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -266,8 +268,13 @@ class WindowTest : public QObject {
         QVERIFY(!form->panel().board_link().connected());
         QVERIFY(watcher.seen.empty());
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
-        QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
-                 QStringLiteral("Connect failed: Unable to open com port (win error code: 2)"));
+        QVERIFY2(control<QLabel>(*form, "StatusText")
+                     ->text()
+                     .startsWith("Connect failed: No such port: /dev/openframe-no-such-port. "),
+                 qPrintable(control<QLabel>(*form, "StatusText")->text()));
+        QVERIFY(control<QLabel>(*form, "Lcpb")
+                    ->toolTip()
+                    .startsWith("Unable to open com port (win error code: 2): No such port"));
     }
 
     // The Board menu runs the buttons' own handlers.
@@ -332,7 +339,7 @@ class WindowTest : public QObject {
         QVERIFY(!form->isVisible());
     }
 
-    // A port that fails is reported once, then closed; Connect resumes.
+    // A port that fails is reported once, then closed; Connect begins anew.
     void readErrorShownOnceThenIdle() {
         auto pty = std::make_unique<Pty>(Pty::board());
         connect_to(*pty);
@@ -372,6 +379,7 @@ class WindowTest : public QObject {
     void writeFailureEndsWithOneMessage() {
         auto pty = std::make_unique<Pty>(Pty::board());
         connect_to(*pty);
+        wait_for_step(1);  // a new connection drops moves made before it
         control<QSlider>(*form, "TBpower")->setValue(10);
         control<QSlider>(*form, "TBpwmr")->setValue(20);
         control<QSlider>(*form, "TBtrr")->setValue(5);
