@@ -22,9 +22,10 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const Runner& runner) {
     // Built before fork: the child may only make async-signal-safe calls.
-    std::vector<std::string> words{OPENFRAME_CLI_PATH};
+    std::vector<std::string> words = runner.prefix;
+    words.push_back(runner.program.empty() ? std::string(OPENFRAME_CLI_PATH) : runner.program);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) {

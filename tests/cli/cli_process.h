@@ -20,9 +20,16 @@ struct CliResult {
 
 inline constexpr std::chrono::seconds kRunTimeout{20};
 
+// How the program is started: as built, or another copy of it, behind a
+// command such as setpriv (given by absolute path).
+struct Runner {
+    std::vector<std::string> prefix{};
+    std::string program{};  // empty: the openframe-cli built with the tests
+};
+
 class CliProcess {
   public:
-    explicit CliProcess(const std::vector<std::string>& args);
+    explicit CliProcess(const std::vector<std::string>& args, const Runner& runner = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -1,7 +1,11 @@
 // openframe-cli as a script runs it, against the simulated board.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +94,41 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
 TEST(CliWithoutBoard, MissingPortExits3WithTheLinksReason) {
     const CliResult r = run_cli({"--port", "/nonexistent/board", "info"});
     EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.err.find("Unable to open com port"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to open com port (win error code: 2): No such port: "
+                         "/nonexistent/board. "),
+              std::string::npos)
+        << r.err;
+}
+
+// An account outside the device's group is told which group and how to
+// join it. Tests run as root, so the command runs as nobody, from a copy
+// that account may execute.
+TEST(CliWithBoard, PermissionDeniedNamesTheGroupAndHowToJoinIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can run the command as another account";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const SimProcess sim;
+    ASSERT_EQ(::chown(sim.device().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(sim.device().c_str(), 0660), 0);
+    const std::filesystem::path copy = sim.temp_dir() / "openframe-cli";
+    std::filesystem::copy_file(OPENFRAME_CLI_PATH, copy);
+    std::filesystem::permissions(
+        sim.temp_dir(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+
+    CliProcess cli(with_port(sim, {"info"}), {.prefix = {"/usr/bin/setpriv", "--reuid=nobody",
+                                                         "--regid=nogroup", "--clear-groups", "--"},
+                                              .program = copy.string()});
+    const CliResult r = cli.finish();
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("Permission denied on " + sim.device() +
+                         ": it belongs to group dialout, and this account (nobody) is not in "
+                         "it. Run: sudo usermod -aG dialout nobody, then log out and in again."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(sim.log_lines().empty());
 }
 
 TEST(CliWithBoard, RejectedSetSendsNothing) {
