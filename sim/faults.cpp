@@ -29,6 +29,14 @@ std::optional<Fault> fault_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::string fault_names() {
+    std::string names;
+    for (const auto& [fault, text] : kNames) {
+        names += (names.empty() ? "" : ", ") + std::string(text);
+    }
+    return names;
+}
+
 const char* fault_name(Fault fault) {
     for (const auto& [f, text] : kNames) {
         if (f == fault) {

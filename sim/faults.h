@@ -21,6 +21,8 @@ enum class Fault {
 
 std::optional<Fault> fault_named(std::string_view name);
 const char* fault_name(Fault fault);
+// "none, silent, ...": every mode fault_named knows, for messages.
+std::string fault_names();
 
 // Delay from a frame's CR to its reply when all is well.
 inline constexpr std::chrono::milliseconds kAnswerDelay{3};

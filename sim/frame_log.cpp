@@ -8,7 +8,12 @@
 
 namespace openframe::sim {
 
-FrameLog::FrameLog(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+FrameLog::FrameLog(const std::string& path, bool overwrite)
+    : file_(std::fopen(path.c_str(), overwrite ? "w" : "wx")) {
+    if (file_ == nullptr && errno == EEXIST) {
+        throw PortError("the frame log " + path +
+                        " exists already; give --overwrite-log to replace it");
+    }
     if (file_ == nullptr) {
         throw PortError("cannot create the frame log " + path + ": " + std::strerror(errno));
     }

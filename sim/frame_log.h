@@ -11,8 +11,9 @@ namespace openframe::sim {
 
 class FrameLog {
   public:
-    // Throws PortError when the file cannot be created.
-    explicit FrameLog(const std::string& path);
+    // Throws PortError when the file cannot be created, or exists and may
+    // not be replaced.
+    FrameLog(const std::string& path, bool overwrite);
     ~FrameLog();
     FrameLog(const FrameLog&) = delete;
     FrameLog& operator=(const FrameLog&) = delete;

@@ -35,14 +35,15 @@ int main(int argc, char** argv) {
     try {
         const StopSignals signals;
         Board board(options.board);
+        // The log first: a refused log file leaves no device behind.
+        std::optional<FrameLog> log;
+        if (!options.log_path.empty()) {
+            log.emplace(options.log_path, options.overwrite_log);
+        }
         Pty pty;
         std::optional<DeviceLink> link;
         if (!options.link_path.empty()) {
             link.emplace(options.link_path, pty.slave_path());
-        }
-        std::optional<FrameLog> log;
-        if (!options.log_path.empty()) {
-            log.emplace(options.log_path);
         }
 
         ServerSetup setup{start, options.fault, options.fault_every, std::nullopt,

@@ -80,6 +80,8 @@ Options parse_options(const std::vector<std::string>& args) {
             o.link_path = value();
         } else if (name == "--log") {
             o.log_path = value();
+        } else if (name == "--overwrite-log") {
+            o.overwrite_log = flag();
         } else if (name == "--set") {
             apply_setting(o.board, value());
         } else if (name == "--status") {
@@ -98,7 +100,8 @@ Options parse_options(const std::vector<std::string>& args) {
             const std::string text = value();
             const auto fault = fault_named(text);
             if (!fault) {
-                throw UsageError("--fault: unknown mode \"" + text + "\"");
+                throw UsageError("--fault: unknown mode \"" + text + "\"; the modes are " +
+                                 fault_names());
             }
             o.fault = *fault;
         } else if (name == "--fault-every") {
@@ -124,7 +127,9 @@ Port and logging:
   --link PATH          also make PATH a symlink to the device (removed on exit;
                        an existing symlink there is replaced)
   --log FILE           write every received frame to FILE, one per line:
-                       milliseconds since start, a space, the escaped frame
+                       milliseconds since start, a space, the escaped frame;
+                       an existing FILE is left alone and the simulator stops
+  --overwrite-log      let --log replace an existing FILE
 Board state at power-up:
   --set LETTER=VALUE   a setting within its slider range, repeatable:
                        f 0..255 (default 128), p 0..100 (60), w 1..100 (50),
@@ -138,14 +143,15 @@ Board state at power-up:
                        receive FIFO or a USB adapter does (default 1: every
                        byte on its own, the costliest case for the panel)
 Faults:
-  --fault MODE         none (default); silent: answer nothing;
+  --fault MODE         none (default); silent: answer nothing at all;
                        stray: a CR before the affected replies;
                        garble: affected replies start with '*' for '#';
                        slow: affected replies come after 100 ms;
-                       unsolicited: a status reply nobody asked for every
-                       300 ms; burst: affected replies repeated to more
-                       than 20 bytes
-  --fault-every N      the fault affects replies N, 2N, 3N, ... (default 3)
+                       unsolicited: every reply as asked, plus a status
+                       reply nobody asked for every 300 ms;
+                       burst: affected replies repeated to more than 20 bytes
+  --fault-every N      stray, garble, slow and burst affect replies N, 2N,
+                       3N, ... (default 3); silent and unsolicited ignore it
   --hangup-after SECS  close the port after SECS seconds (fractions allowed),
                        so the panel's port fails, then exit
   -h, --help           show this text and exit

@@ -25,6 +25,7 @@ struct Options {
     int deliver_in = 1;                  // bytes handed to the pty at once
     std::string link_path;               // empty: no symlink
     std::string log_path;                // empty: no frame log
+    bool overwrite_log = false;          // an existing log file may be replaced
     bool help = false;
     bool version = false;
 };

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,6 +204,47 @@ TEST(SimProgram, StopSignalsEndItCleanlyAndRemoveTheLink) {
 
 TEST(SimProgram, RefusesBadArgumentsBeforeNamingADevice) {
     EXPECT_THROW(SimProcess({"--fault", "loud"}), test_support::SimProcessError);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome run_boardsim(const std::string& args) {
+    Outcome run;
+    FILE* pipe =
+        ::popen((test_support::default_boardsim_program() + " " + args + " 2>&1").c_str(), "r");
+    char buffer[256];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        run.output += buffer;
+    }
+    run.status = pipe != nullptr ? WEXITSTATUS(::pclose(pipe)) : -1;
+    return run;
+}
+
+// A refusal says what would have been right, and an existing log is kept.
+TEST(SimProgram, RefusalsSayWhatWouldDo) {
+    const Outcome fault = run_boardsim("--fault loud");
+    EXPECT_EQ(fault.status, 2);
+    EXPECT_NE(fault.output.find("the modes are none, silent, stray, garble, slow, unsolicited, "
+                                "burst"),
+              std::string::npos)
+        << fault.output;
+
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("boardsim-kept-" + std::to_string(getpid()));
+    std::ofstream(log) << "earlier session\n";
+    const Outcome kept = run_boardsim("--log " + log.string());
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.output.find("exists already; give --overwrite-log to replace it"),
+              std::string::npos)
+        << kept.output;
+    std::ifstream in(log);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "earlier session");
+    std::filesystem::remove(log);
 }
 
 }  // namespace
