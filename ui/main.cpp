@@ -1,64 +1,97 @@
-// Program entry: the application, the panel window, the event loop.
+// Program entry: the command line, the application, the panel window, the
+// event loop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "ui/error_display.h"
 #include "ui/main_window.h"
 
+namespace {
+
+struct Options {
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Put NAME into the port box at start."),
+                            QStringLiteral("NAME")};
+    QCommandLineOption connect{QStringLiteral("connect"),
+                               QStringLiteral("Press Connect at start.")};
+    QCommandLineOption record{QStringLiteral("record"),
+                              QStringLiteral("Record the session into FILE (CSV), from the start."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption overwrite{QStringLiteral("overwrite"),
+                                 QStringLiteral("Let --record replace an existing FILE.")};
+    QCommandLineOption trends{QStringLiteral("trends"),
+                              QStringLiteral("Open the trend view at start.")};
+};
+
+void describe(QCoreApplication& app, QCommandLineParser& args, const Options& options) {
+    QCoreApplication::setOrganizationName(QStringLiteral("openframe"));
+    QCoreApplication::setApplicationName(QStringLiteral("openframe-panel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(OPENFRAME_VERSION));
+    args.setApplicationDescription(
+        QStringLiteral("Control panel for the open frame generator board."));
+    args.addHelpOption();
+    args.addVersionOption();
+    for (const QCommandLineOption* option :
+         {&options.port, &options.connect, &options.record, &options.overwrite, &options.trends}) {
+        args.addOption(*option);
+    }
+    // Prints help or version and exits, or reports a wrong option and exits.
+    args.process(app);
+}
+
+// Help and version need no window: they are answered before any display is
+// opened, so they work over ssh and in package checks.
+bool wants_text_only(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* word : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], word) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    const Options options;
+    if (wants_text_only(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCommandLineParser args;
+        describe(app, args, options);
+        return 0;
+    }
     QApplication app(argc, argv);
     try {
-        QApplication::setOrganizationName(QStringLiteral("openframe"));
-        QApplication::setApplicationName(QStringLiteral("openframe-panel"));
         QApplication::setApplicationDisplayName(QStringLiteral("Open frame control panel"));
-        QApplication::setApplicationVersion(QStringLiteral(OPENFRAME_VERSION));
-
         QCommandLineParser args;
-        args.setApplicationDescription(
-            QStringLiteral("Control panel for the open frame generator board."));
-        args.addHelpOption();
-        args.addVersionOption();
-        const QCommandLineOption port(QStringLiteral("port"),
-                                      QStringLiteral("Put NAME into the port box at start."),
-                                      QStringLiteral("NAME"));
-        args.addOption(port);
-        const QCommandLineOption connect(QStringLiteral("connect"),
-                                         QStringLiteral("Press Connect at start."));
-        args.addOption(connect);
-        const QCommandLineOption record(
-            QStringLiteral("record"),
-            QStringLiteral("Record the session into FILE (CSV), from the start."),
-            QStringLiteral("FILE"));
-        args.addOption(record);
-        const QCommandLineOption overwrite(
-            QStringLiteral("overwrite"), QStringLiteral("Let --record replace an existing FILE."));
-        args.addOption(overwrite);
-        const QCommandLineOption trends(QStringLiteral("trends"),
-                                        QStringLiteral("Open the trend view at start."));
-        args.addOption(trends);
-        args.process(app);
+        describe(app, args, options);
 
         openframe::ui::MainWindow window;
-        if (args.isSet(port)) {
-            window.panel().set_port_name(args.value(port));
+        if (args.isSet(options.port)) {
+            window.panel().set_port_name(args.value(options.port));
         }
-        if (args.isSet(record)) {
+        if (args.isSet(options.record)) {
             try {
-                window.start_recording(args.value(record).toStdString(),
-                                       args.isSet(overwrite) ? openframe::session::Overwrite::Yes
-                                                             : openframe::session::Overwrite::No);
+                window.start_recording(args.value(options.record).toStdString(),
+                                       args.isSet(options.overwrite)
+                                           ? openframe::session::Overwrite::Yes
+                                           : openframe::session::Overwrite::No);
             } catch (const openframe::session::RecordError& error) {
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
                 return 2;
             }
         }
-        if (args.isSet(trends)) {
+        if (args.isSet(options.trends)) {
             window.show_trends();
         }
-        if (args.isSet(connect)) {
+        if (args.isSet(options.connect)) {
             window.panel().connect_port();
         }
         window.show();
