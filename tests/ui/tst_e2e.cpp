@@ -235,6 +235,24 @@ class EndToEndTest : public QObject {
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
 
+    // Every reply garbled: no slider takes the operator's hand, and a click
+    // on the power track sends nothing.
+    void garbledBoardLeavesTheSlidersDisabled() {
+        SimProcess sim({"--fault", "garble", "--fault-every", "1"});
+        connect_to(sim);
+        QVERIFY(logged(sim, "%04b\\r", 5000));
+        auto* power = control<QSlider>(*form, "TBpower");
+        for (const char* name :
+             {"TBfreq", "TBpower", "TBpwmp", "TBpwmr", "TBsweep", "Tds", "TBtrr"}) {
+            QVERIFY2(!control<QSlider>(*form, name)->isEnabled(), name);
+        }
+        QTest::mouseClick(power, Qt::LeftButton, {}, QPoint(power->width() / 3, 16));
+        QTest::qWait(800);  // past the next write slot
+        for (const auto& line : sim.log_lines()) {
+            QVERIFY2(line.frame.front() != '#', qPrintable(dump(sim.log_lines())));
+        }
+    }
+
     // A board that stops answering (here: stopped by a signal) leaves its
     // last readings greyed out within about three loops, and they come back
     // with its next answer.
