@@ -271,6 +271,7 @@ class EndToEndTest : public QObject {
         frozen.start();
         QTRY_VERIFY_WITH_TIMEOUT(!phase->isEnabled(), 3000);
         const qint64 took = frozen.elapsed();
+        qInfo("readouts stale %lld ms after the board froze", took);
         QVERIFY2(took >= 700 && took <= 1800, qPrintable(QString::number(took)));
         QVERIFY(!control<QProgressBar>(*form, "PBP")->isEnabled());
         QCOMPARE(phase->text(), shown);
