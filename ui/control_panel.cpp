@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "ui/error_display.h"
 
 namespace openframe::ui {
@@ -74,6 +76,11 @@ std::string ControlPanel::version() const {
     return shown == engine::opening_view().version ? std::string() : shown;
 }
 
+bool ControlPanel::settings_read() const {
+    const auto& enabled = display_->shown().sliders_enabled;
+    return std::all_of(enabled.begin(), enabled.end(), [](bool e) { return e; });
+}
+
 void ControlPanel::set_port_name(const QString& name) {
     widgets_.port_box->setCurrentText(name);
 }
@@ -121,6 +128,7 @@ void ControlPanel::on_tick() {
     }
     const TickHold hold(ticks_held_);
     cycle_.tick();
+    emit ticked();
     report_failures();
 }
 

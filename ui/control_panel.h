@@ -46,6 +46,9 @@ class ControlPanel final : public QWidget, private engine::Observer {
     std::array<std::int32_t, engine::kSettingCount> settings() const;
     // The board's version text once a first pass has read it; empty before.
     std::string version() const;
+    // The board reported every setting on this connection, so the sliders
+    // stand where the board does.
+    bool settings_read() const;
 
     engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }
@@ -62,6 +65,10 @@ class ControlPanel final : public QWidget, private engine::Observer {
     void ending();
     // Start, Stop and Write can go out (the port is open) or not.
     void actions_enabled(bool enabled);
+    // A tick of the cycle is over; a failure in it is reported right after.
+    // Whoever drives the cycle from outside (a scan) acts here, not while
+    // being told as an observer.
+    void ticked();
 
   private:
     void wire_controls();

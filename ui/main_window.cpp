@@ -11,6 +11,7 @@
 
 #include "link/serial_link.h"
 #include "session/timestamp.h"
+#include "ui/scan_window.h"
 #include "ui/trend_window.h"
 
 namespace openframe::ui {
@@ -63,6 +64,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The scan stops the output it started while the panel's cycle is there.
+    delete scan_window_;
     panel_->cycle().unsubscribe(trend_refresh_);
     panel_->cycle().unsubscribe(feed_);
 }
@@ -116,9 +119,12 @@ void MainWindow::build_menus() {
     board->addSeparator();
     QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
     QAction* stop = board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
+    board->addSeparator();
+    QAction* scan =
+        board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);
     // Like their buttons, these need an open port: before it a press could
     // only fail and end the program.
-    for (QAction* action : {write, start, stop}) {
+    for (QAction* action : {write, start, stop, scan}) {
         action->setEnabled(false);
         connect(panel_, &ControlPanel::actions_enabled, action, &QAction::setEnabled);
     }

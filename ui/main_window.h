@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scan_plan.h"
 #include "session/preset.h"
 #include "session/recorder.h"
 #include "trend/feed.h"
@@ -21,6 +23,7 @@
 
 namespace openframe::ui {
 
+class ScanWindow;
 class TrendWindow;
 
 inline constexpr const char* kWindowTitle = "Open frame control panel";
@@ -42,6 +45,13 @@ class MainWindow final : public QMainWindow {
     // View -> Trends: the board's readings over time, in a window of its own.
     void show_trends();
     const trend::History& history() const { return history_; }
+
+    // Board -> Find resonance...: the scan's dialog, then the scan.
+    void find_resonance();
+    // Starts a scan at once in a window of its own, unless one is running.
+    // Throws engine::ScanPlanError.
+    ScanWindow* start_scan(const engine::ScanPlan& plan);
+    ScanWindow* scan_window() const;
 
     // Writes the seven settings with the board's version and the date.
     // Throws session::PresetError.
@@ -83,6 +93,7 @@ class MainWindow final : public QMainWindow {
     };
     TrendRefresh trend_refresh_{*this};
     TrendWindow* trends_ = nullptr;
+    QPointer<ScanWindow> scan_window_;
 };
 
 // "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.
