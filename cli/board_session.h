@@ -33,6 +33,10 @@ class BoardSession final : public engine::Observer {
     bool run_until(const std::function<bool()>& done,
                    std::optional<std::chrono::milliseconds> timeout);
 
+    // Lets run_until tick again after a failure, so that a command can put
+    // the board back before it reports the failure.
+    void forget_failure() { failure_.reset(); }
+
     // Sends Start, Stop or Write at once; throws LinkFailedError when it
     // could not be written.
     void send_action(engine::Action action);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/errors.h"
+#include "engine/scan_plan.h"
 
 namespace openframe::cli {
 
@@ -30,8 +31,25 @@ std::string range_text(engine::Setting s) {
 const std::map<std::string, Command, std::less<>> kCommands{
     {"ports", Command::Ports},  {"info", Command::Info},       {"get", Command::Get},
     {"set", Command::Set},      {"start", Command::Action},    {"stop", Command::Action},
-    {"write", Command::Action}, {"monitor", Command::Monitor},
+    {"write", Command::Action}, {"monitor", Command::Monitor}, {"scan", Command::Scan},
 };
+
+// What the options given say about the command they may go with.
+struct OptionsSeen {
+    bool monitor = false;  // --count, --duration, --jsonl
+    bool csv = false;
+    bool scan = false;  // --from, --to, --step, --power, --yes
+};
+
+std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
+                         std::int32_t high) {
+    const auto value = whole_number<std::int32_t>(text);
+    if (!value || *value < low || *value > high) {
+        throw UsageError(name + " takes a whole number in " + std::to_string(low) + ".." +
+                         std::to_string(high) + ", not '" + text + "'");
+    }
+    return *value;
+}
 
 bool needs_port(Command c) {
     return c != Command::Help && c != Command::Version && c != Command::Ports;
@@ -49,13 +67,31 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& i,
     return args[++i];
 }
 
-void check_options_fit(const Invocation& inv, bool monitor_options) {
+void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
+    const bool scan = inv.command == Command::Scan;
     if (inv.json && inv.command != Command::Info && inv.command != Command::Get &&
-        inv.command != Command::Set) {
-        throw UsageError("--json goes with info, get and set only");
+        inv.command != Command::Set && !scan) {
+        throw UsageError("--json goes with info, get, set and scan only");
     }
-    if (monitor_options && inv.command != Command::Monitor) {
-        throw UsageError("--count, --duration, --csv and --jsonl go with monitor only");
+    if ((seen.monitor || (seen.csv && !scan)) && inv.command != Command::Monitor) {
+        throw UsageError(seen.csv && !seen.monitor
+                             ? "--csv goes with monitor and scan only"
+                             : "--count, --duration and --jsonl go with monitor only");
+    }
+    if (seen.scan && !scan) {
+        throw UsageError("--from, --to, --step, --power and --yes go with scan only");
+    }
+    if (scan && inv.json && seen.csv) {
+        throw UsageError("give either --json or --csv, not both");
+    }
+    if (scan && inv.scan_from && inv.scan_to && *inv.scan_from > *inv.scan_to) {
+        throw UsageError("--from " + std::to_string(*inv.scan_from) + " lies above --to " +
+                         std::to_string(*inv.scan_to));
+    }
+    if (scan && !inv.yes) {
+        throw UsageError(
+            "scan drives the board (output on at the power cap, the frequency stepped): add "
+            "--yes to run it; nothing was sent");
     }
     if (inv.count && inv.duration) {
         throw UsageError("give either --count or --duration, not both");
@@ -147,7 +183,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     Invocation inv;
     std::optional<std::string> word;
     std::vector<std::string> operands;
-    bool monitor_options = false;
+    OptionsSeen seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (!arg.starts_with("-") || arg == "-") {
@@ -178,17 +214,32 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
                 throw UsageError("give either --csv or --jsonl, not both");
             }
             inv.form = form;
-            monitor_options = true;
+            (name == "--csv" ? seen.csv : seen.monitor) = true;
         } else if (name == "--count") {
             const std::string text = option_value(args, i, name, inline_value);
             inv.count = whole_number<std::uint64_t>(text);
             if (!inv.count || *inv.count == 0) {
                 throw UsageError("--count takes a whole number from 1, not '" + text + "'");
             }
-            monitor_options = true;
+            seen.monitor = true;
         } else if (name == "--duration") {
             inv.duration = parse_duration(option_value(args, i, name, inline_value));
-            monitor_options = true;
+            seen.monitor = true;
+        } else if (name == "--from" || name == "--to") {
+            const std::int32_t index =
+                scan_number(name, option_value(args, i, name, inline_value), 0, 255);
+            (name == "--from" ? inv.scan_from : inv.scan_to) = index;
+            seen.scan = true;
+        } else if (name == "--step") {
+            inv.scan_step = scan_number(name, option_value(args, i, name, inline_value), 1, 255);
+            seen.scan = true;
+        } else if (name == "--power") {
+            inv.scan_power = scan_number(name, option_value(args, i, name, inline_value),
+                                         engine::kScanMinPower, engine::kScanMaxPower);
+            seen.scan = true;
+        } else if (name == "--yes") {
+            inv.yes = true;
+            seen.scan = true;
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -201,7 +252,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         throw UsageError("unknown command '" + *word + "' (try --help)");
     }
     inv.command = found->second;
-    check_options_fit(inv, monitor_options);
+    check_options_fit(inv, seen);
     take_operands(inv, *word, operands);
     if (needs_port(inv.command) && inv.port.empty()) {
         throw UsageError(*word + " needs --port NAME");

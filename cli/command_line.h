@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "engine/protocol.h"
+#include "engine/scan_plan.h"
 #include "engine/settings.h"
 
 namespace openframe::cli {
 
-enum class Command : std::uint8_t { Help, Version, Ports, Info, Get, Set, Action, Monitor };
+enum class Command : std::uint8_t { Help, Version, Ports, Info, Get, Set, Action, Monitor, Scan };
 
 enum class MonitorForm : std::uint8_t { Text, Csv, Jsonl };
 
@@ -29,6 +30,13 @@ struct Invocation {
     MonitorForm form = MonitorForm::Text;
     std::optional<std::uint64_t> count{};
     std::optional<std::chrono::seconds> duration{};
+    // scan: from and to default to 40 indices either side of the board's
+    // frequency; it drives the board, so it runs only with yes.
+    std::optional<std::int32_t> scan_from{};
+    std::optional<std::int32_t> scan_to{};
+    std::int32_t scan_step = 1;
+    std::int32_t scan_power = engine::kScanDefaultPower;
+    bool yes = false;
 };
 
 // Throws UsageError naming the word that is wrong.

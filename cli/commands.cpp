@@ -21,9 +21,8 @@ std::string seconds_text(std::chrono::milliseconds span) {
     return text;
 }
 
-// Waits for the next first pass and insists that it recognised the version
-// and every setting: a value the board did not clearly state is never shown
-// or compared.
+}  // namespace
+
 engine::Reading complete_first_pass(BoardSession& board, const std::string& what) {
     const std::uint64_t before = board.first_passes();
     if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
@@ -45,8 +44,6 @@ engine::Reading complete_first_pass(BoardSession& board, const std::string& what
     }
     return pass;
 }
-
-}  // namespace
 
 void run_info(const Invocation& inv, std::ostream& out) {
     BoardSession board(inv.port);

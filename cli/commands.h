@@ -3,7 +3,9 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
+#include "cli/board_session.h"
 #include "cli/command_line.h"
 
 namespace openframe::cli {
@@ -11,6 +13,11 @@ namespace openframe::cli {
 // How long a first pass or a monitoring loop may take before the board counts
 // as silent: a first pass needs eleven ticks, a loop seven.
 inline constexpr std::chrono::seconds kAnswerTimeout{3};
+
+// Waits for the next first pass and insists that it recognised the version
+// and every setting: a value the board did not clearly state is never shown
+// or compared. Throws NoAnswerError naming what is missing.
+engine::Reading complete_first_pass(BoardSession& board, const std::string& what);
 
 void run_info(const Invocation& inv, std::ostream& out);
 void run_get(const Invocation& inv, std::ostream& out);

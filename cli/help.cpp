@@ -20,14 +20,30 @@ Commands:
   monitor              one line per monitoring loop (potentiometer,
                        measurements, status) until stopped; a loop in which
                        the board recognisably answered nothing is left out
+  scan --yes           find the resonance: tracking range 0, power at the cap,
+                       output on, then each index from --from to --to written
+                       at the write slot and measured one loop later (0.7 s an
+                       index); afterwards frequency, power, tracking range and
+                       output are put back as they were, also when the scan
+                       is aborted or stopped by a signal. Prints one line per
+                       index and the current peak, the phase crossing (phase
+                       500) and the suggested index; never writes to flash
   ports                the serial ports on this machine
 
 Options:
   --port NAME          the board's serial port
-  --json               info, get, set: one JSON object instead of text
+  --json               info, get, set, scan: one JSON object instead of text
   --count N            monitor: stop after N loops
   --duration SPAN      monitor: stop after SPAN (30s, 10m, 1h)
-  --csv                monitor: CSV with a header, columns as a recorded session
+  --csv                monitor: CSV with a header, columns as a recorded session;
+                       scan: one row per index (index, khz, phase, current,
+                       tracking, ac_current)
+  --from I, --to J     scan: the index range (default: 40 either side of the
+                       board's frequency, within 0..255)
+  --step K             scan: indices between two steps (default 1)
+  --power P            scan: the power cap in percent, 1..50 (default 20)
+  --yes                scan: confirms that the board may be driven; without
+                       it scan sends nothing and exits 2
   --jsonl              monitor: one JSON object per line
   -h, --help           show this text
   --version            show the program's version
@@ -38,10 +54,12 @@ Exit status:
   0    done; also monitor ended by SIGTERM (after its current line)
   2    the command line is wrong (nothing was sent)
   3    the port cannot be opened
-  4    the board does not answer, or its replies are not recognised
+  4    the board does not answer, or its replies are not recognised; scan:
+       also a status other than ON while scanning (after putting it back)
   5    after set, the board reports another value than the one written
   6    the link failed while in use (read or write error)
-  130  monitor ended by SIGINT (Ctrl-C), after its current line
+  130  monitor ended by SIGINT (Ctrl-C), after its current line; scan
+       stopped by SIGINT or SIGTERM, after putting the board back
 )";
 }
 

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/errors.h"
 #include "cli/monitor.h"
+#include "cli/scan.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ ExitCode run(const openframe::cli::Invocation& inv) {
             break;
         case Command::Monitor:
             return openframe::cli::run_monitor(inv, std::cout);
+        case Command::Scan:
+            return openframe::cli::run_scan(inv, std::cout);
     }
     return ExitCode::Done;
 }

@@ -1,45 +1,14 @@
 #include "cli/monitor.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 
 #include "cli/board_session.h"
 #include "cli/commands.h"
 #include "cli/loop_output.h"
+#include "cli/stop_signals.h"
 
 namespace openframe::cli {
-
-namespace {
-
-std::atomic<int> stop_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void note_stop_signal(int sig) {
-    stop_signal.store(sig);
-}
-
-// A signal only raises the flag; the tick that sees it ends the loop, so the
-// line being written is finished and the port is let go in order.
-class StopSignals {
-  public:
-    StopSignals()
-        : old_int_(std::signal(SIGINT, note_stop_signal)),
-          old_term_(std::signal(SIGTERM, note_stop_signal)) {}
-    ~StopSignals() {
-        std::signal(SIGINT, old_int_);
-        std::signal(SIGTERM, old_term_);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-  private:
-    using Handler = void (*)(int);
-    Handler old_int_;
-    Handler old_term_;
-};
-
-}  // namespace
 
 ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
     using Clock = std::chrono::steady_clock;
@@ -64,7 +33,7 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
     board.run_until(
         [&] {
             const Clock::time_point now = Clock::now();
-            if (stop_signal.load() != 0 || (inv.count && shown >= *inv.count) ||
+            if (StopSignals::caught() != 0 || (inv.count && shown >= *inv.count) ||
                 (inv.duration && now - start >= *inv.duration)) {
                 return true;
             }
@@ -84,7 +53,7 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
                       static_cast<double>(board.since_open().count()) / 1000.0);
         throw NoAnswerError(text);
     }
-    return stop_signal.load() == SIGINT ? ExitCode::Interrupted : ExitCode::Done;
+    return StopSignals::caught() == SIGINT ? ExitCode::Interrupted : ExitCode::Done;
 }
 
 }  // namespace openframe::cli

@@ -74,6 +74,13 @@ std::optional<std::string> Board::answer(std::string_view frame, std::chrono::mi
     return std::nullopt;
 }
 
+void Board::set_status(char code) {
+    if (code < '0' || code > '4') {
+        throw std::invalid_argument("status code must be 0..4");
+    }
+    status_ = code;
+}
+
 std::string Board::status_reply() const {
     return value_reply('b', status_ - '0');
 }

@@ -44,6 +44,8 @@ class Board {
     // The settings as the last "@04wr" stored them in flash.
     std::int32_t stored(engine::Setting s) const { return flash_[engine::index_of(s)]; }
     char status() const { return status_; }
+    // As a fault raises it; throws std::invalid_argument outside '0'..'4'.
+    void set_status(char code);
 
   private:
     std::string query_reply(char letter, std::chrono::milliseconds uptime);

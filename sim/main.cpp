@@ -46,11 +46,21 @@ int main(int argc, char** argv) {
             link.emplace(options.link_path, pty.slave_path());
         }
 
-        ServerSetup setup{start, options.fault, options.fault_every, std::nullopt,
-                          static_cast<std::size_t>(options.deliver_in)};
+        ServerSetup setup{start,
+                          options.fault,
+                          options.fault_every,
+                          std::nullopt,
+                          static_cast<std::size_t>(options.deliver_in),
+                          std::nullopt,
+                          '0'};
         if (options.hangup_after) {
             setup.hangup_after = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::duration<double>(*options.hangup_after));
+        }
+        if (options.status_after) {
+            setup.status_after = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::duration<double>(options.status_after->after));
+            setup.status_code = options.status_after->code;
         }
         Server server(setup, board, pty, log ? &*log : nullptr);
 

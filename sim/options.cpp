@@ -86,6 +86,13 @@ Options parse_options(const std::vector<std::string>& args) {
             apply_setting(o.board, value());
         } else if (name == "--status") {
             o.board.status = static_cast<char>('0' + parse_integer(name, value(), 0, 4));
+        } else if (name == "--status-after") {
+            const double seconds = parse_seconds(name, value());
+            if (i + 1 >= args.size()) {
+                throw UsageError(name + ": needs SECONDS and CODE");
+            }
+            o.status_after = StatusChange{
+                seconds, static_cast<char>('0' + parse_integer(name, args[++i], 0, 4))};
         } else if (name == "--firmware") {
             o.board.firmware = value();
             if (o.board.firmware.size() != 3) {
@@ -136,6 +143,10 @@ Board state at power-up:
                        m 0..100 (50), s 0..255 (7), d 0..7 (0), r 0..30 (10)
   --status CODE        0 OFF (default), 1 ON, 2 Blocking, 3 Overvoltage,
                        4 Overcurrent; "@04start" and "@04stop" set 1 and 0
+  --status-after SECS CODE
+                       the status becomes CODE (0..4) after SECS seconds
+                       (fractions allowed), once, whatever it was; Start
+                       and Stop change it again as usual
   --firmware XYZ       version text, three characters (default 1.2)
   --short              measurement replies without the AC current field
   --seed N             seed of the measurement noise (default 1)

@@ -17,15 +17,23 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The board's status changes by itself once, as a fault would raise it.
+struct StatusChange {
+    double after = 0.0;  // seconds since the start
+    char code = '0';
+    friend bool operator==(const StatusChange&, const StatusChange&) = default;
+};
+
 struct Options {
     BoardConfig board;
     Fault fault = Fault::None;
     int fault_every = 3;
     std::optional<double> hangup_after;  // seconds
-    int deliver_in = 1;                  // bytes handed to the pty at once
-    std::string link_path;               // empty: no symlink
-    std::string log_path;                // empty: no frame log
-    bool overwrite_log = false;          // an existing log file may be replaced
+    std::optional<StatusChange> status_after;
+    int deliver_in = 1;          // bytes handed to the pty at once
+    std::string link_path;       // empty: no symlink
+    std::string log_path;        // empty: no frame log
+    bool overwrite_log = false;  // an existing log file may be replaced
     bool help = false;
     bool version = false;
 };

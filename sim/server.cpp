@@ -70,6 +70,10 @@ void Server::run(const StopSignals& signals) {
             pty_.hang_up();
             return;
         }
+        if (setup_.status_after && !status_changed_ && now >= setup_.start + *setup_.status_after) {
+            board_.set_status(setup_.status_code);
+            status_changed_ = true;
+        }
         if (faults_.unsolicited() && now >= next_unsolicited_) {
             line_.send(board_.status_reply(), now);
             next_unsolicited_ = now + kUnsolicitedInterval;
@@ -133,6 +137,9 @@ Line::TimePoint Server::wake_time(Line::TimePoint now) const {
     }
     if (setup_.hangup_after) {
         wake = std::min(wake, setup_.start + *setup_.hangup_after);
+    }
+    if (setup_.status_after && !status_changed_) {
+        wake = std::min(wake, setup_.start + *setup_.status_after);
     }
     return wake;
 }

@@ -35,6 +35,9 @@ struct ServerSetup {
     int fault_every = 3;
     std::optional<std::chrono::nanoseconds> hangup_after;
     std::size_t deliver_in = 1;
+    // The status the board takes by itself, and when.
+    std::optional<std::chrono::nanoseconds> status_after;
+    char status_code = '0';
 };
 
 class Server {
@@ -57,6 +60,7 @@ class Server {
     Line line_;
     FrameAssembler frames_;
     Line::TimePoint next_unsolicited_;
+    bool status_changed_ = false;
 };
 
 }  // namespace openframe::sim

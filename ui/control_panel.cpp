@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 #include "link/open_failure.h"
 #include "ui/error_display.h"
 
@@ -78,6 +80,11 @@ std::array<std::int32_t, engine::kSettingCount> ControlPanel::settings() const {
 std::string ControlPanel::version() const {
     const std::string& shown = display_->shown().version;
     return shown == engine::opening_view().version ? std::string() : shown;
+}
+
+bool ControlPanel::settings_read() const {
+    const auto& enabled = display_->shown().sliders_enabled;
+    return std::all_of(enabled.begin(), enabled.end(), [](bool e) { return e; });
 }
 
 void ControlPanel::set_port_name(const QString& name) {
@@ -159,6 +166,7 @@ void ControlPanel::on_tick() {
     }
     const TickHold hold(ticks_held_);
     cycle_.tick();
+    emit ticked();
     report_failures();
 }
 

@@ -48,6 +48,9 @@ class ControlPanel final : public QWidget, private engine::Observer {
     std::array<std::int32_t, engine::kSettingCount> settings() const;
     // The board's version text once a first pass has read it; empty before.
     std::string version() const;
+    // The board reported every setting on this connection, so the sliders
+    // stand where the board does.
+    bool settings_read() const;
 
     // After a port fails, try its name again every kReconnectInterval and
     // carry on by ourselves once it opens. On unless the operator says not.
@@ -78,6 +81,10 @@ class ControlPanel final : public QWidget, private engine::Observer {
     void ending();
     // Start, Stop and Write can go out (the port is open) or not.
     void actions_enabled(bool enabled);
+    // A tick of the cycle is over; a failure in it is reported right after.
+    // Whoever drives the cycle from outside (a scan) acts here, not while
+    // being told as an observer.
+    void ticked();
 
   private:
     void wire_controls();

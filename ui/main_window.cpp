@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "session/timestamp.h"
+#include "ui/scan_window.h"
 #include "ui/trend_window.h"
 
 namespace openframe::ui {
@@ -52,6 +53,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The scan stops the output it started while the panel's cycle is there.
+    delete scan_window_;
     panel_->cycle().unsubscribe(trend_refresh_);
     panel_->cycle().unsubscribe(feed_);
 }
@@ -106,13 +109,16 @@ void MainWindow::build_menus() {
     QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
     QAction* stop = board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
     board->addSeparator();
-    add_reconnect_switch(*board);
+    QAction* scan =
+        board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);
     // Like their buttons, these need an open port: before it a press could
     // only fail and end the program.
-    for (QAction* action : {write, start, stop}) {
+    for (QAction* action : {write, start, stop, scan}) {
         action->setEnabled(false);
         connect(panel_, &ControlPanel::actions_enabled, action, &QAction::setEnabled);
     }
+    board->addSeparator();
+    add_reconnect_switch(*board);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("&About"), this, &MainWindow::show_about);

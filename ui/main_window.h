@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scan_plan.h"
 #include "session/preset.h"
 #include "session/recorder.h"
 #include "trend/feed.h"
@@ -22,6 +24,7 @@
 
 namespace openframe::ui {
 
+class ScanWindow;
 class TrendWindow;
 
 inline constexpr const char* kWindowTitle = "Open frame control panel";
@@ -43,6 +46,13 @@ class MainWindow final : public QMainWindow {
     // View -> Trends: the board's readings over time, in a window of its own.
     void show_trends();
     const trend::History& history() const { return history_; }
+
+    // Board -> Find resonance...: the scan's dialog, then the scan.
+    void find_resonance();
+    // Starts a scan at once in a window of its own, unless one is running.
+    // Throws engine::ScanPlanError.
+    ScanWindow* start_scan(const engine::ScanPlan& plan);
+    ScanWindow* scan_window() const;
 
     // Writes the seven settings with the board's version and the date.
     // Throws session::PresetError.
@@ -91,6 +101,7 @@ class MainWindow final : public QMainWindow {
     };
     TrendRefresh trend_refresh_{*this};
     TrendWindow* trends_ = nullptr;
+    QPointer<ScanWindow> scan_window_;
 };
 
 // "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.

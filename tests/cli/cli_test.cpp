@@ -67,7 +67,7 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "frobnicate"}, "unknown command"},
         {{"info"}, "--port"},
         {{"--port", port, "info", "--bogus"}, "unknown option"},
-        {{"--port", port, "info", "--csv"}, "monitor only"},
+        {{"--port", port, "info", "--csv"}, "--csv goes with monitor and scan"},
         {{"--port", port, "monitor", "--json"}, "--json"},
         {{"--port", port, "get"}, "at least one"},
         {{"--port", port, "get", "x"}, "unknown setting 'x'"},
@@ -82,6 +82,17 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "monitor", "--duration", "10x"}, "--duration"},
         {{"--port", port, "monitor", "--count", "3", "--duration", "1s"}, "not both"},
         {{"--port", port, "monitor", "--csv", "--jsonl"}, "not both"},
+        {{"--port", port, "scan"}, "add --yes"},
+        {{"--port", port, "scan", "--from", "150", "--json"}, "nothing was sent"},
+        {{"--port", port, "scan", "--power", "51", "--yes"},
+         "--power takes a whole number in 1..50"},
+        {{"--port", port, "scan", "--from", "256", "--yes"}, "0..255"},
+        {{"--port", port, "scan", "--from", "20", "--to", "10", "--yes"}, "lies above"},
+        {{"--port", port, "scan", "--step", "0", "--yes"}, "--step"},
+        {{"--port", port, "scan", "--json", "--csv", "--yes"}, "not both"},
+        {{"--port", port, "scan", "--jsonl", "--yes"}, "monitor only"},
+        {{"--port", port, "info", "--yes"}, "scan only"},
+        {{"--port", port, "scan", "150", "--yes"}, "no operand"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);

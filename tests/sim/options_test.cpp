@@ -14,10 +14,28 @@ using sim::parse_options;
 using sim::UsageError;
 
 TEST(SimOptions, ReadsEveryOption) {
-    const auto o =
-        parse_options({"--link", "/tmp/board", "--log=/tmp/frames.log", "--set", "p=80",
-                       "--set=d=7", "--status", "2", "--firmware", "2.0", "--short", "--seed", "42",
-                       "--fault", "garble", "--fault-every", "1", "--hangup-after", "1.5"});
+    const auto o = parse_options({"--link",
+                                  "/tmp/board",
+                                  "--log=/tmp/frames.log",
+                                  "--set",
+                                  "p=80",
+                                  "--set=d=7",
+                                  "--status",
+                                  "2",
+                                  "--firmware",
+                                  "2.0",
+                                  "--short",
+                                  "--seed",
+                                  "42",
+                                  "--fault",
+                                  "garble",
+                                  "--fault-every",
+                                  "1",
+                                  "--hangup-after",
+                                  "1.5",
+                                  "--status-after",
+                                  "2.5",
+                                  "4"});
     EXPECT_EQ(o.link_path, "/tmp/board");
     EXPECT_EQ(o.log_path, "/tmp/frames.log");
     EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Power)], 80);
@@ -29,15 +47,29 @@ TEST(SimOptions, ReadsEveryOption) {
     EXPECT_EQ(o.fault, sim::Fault::Garble);
     EXPECT_EQ(o.fault_every, 1);
     EXPECT_EQ(o.hangup_after, 1.5);
+    EXPECT_EQ(o.status_after, (sim::StatusChange{2.5, '4'}));
+    EXPECT_EQ(parse_options({"--status-after=0", "1"}).status_after, (sim::StatusChange{0.0, '1'}));
 }
 
 TEST(SimOptions, RejectsWhatItCannotRunWith) {
     const std::vector<std::vector<std::string>> table{
-        {"--set", "p=101"},       {"--set", "w=0"},           {"--set", "t=5"},
-        {"--set", "p"},           {"--set", "p=8x"},          {"--status", "5"},
-        {"--firmware", "1.23"},   {"--fault", "loud"},        {"--fault-every", "0"},
-        {"--hangup-after", "-1"}, {"--hangup-after", "soon"}, {"--log"},
-        {"--short=yes"},          {"--frobnicate"},
+        {"--set", "p=101"},
+        {"--set", "w=0"},
+        {"--set", "t=5"},
+        {"--set", "p"},
+        {"--set", "p=8x"},
+        {"--status", "5"},
+        {"--firmware", "1.23"},
+        {"--fault", "loud"},
+        {"--fault-every", "0"},
+        {"--hangup-after", "-1"},
+        {"--hangup-after", "soon"},
+        {"--log"},
+        {"--short=yes"},
+        {"--frobnicate"},
+        {"--status-after", "1"},
+        {"--status-after", "1", "5"},
+        {"--status-after", "x", "2"},
     };
     for (const auto& args : table) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/protocol.h"
@@ -183,6 +184,24 @@ TEST(SimProgram, HangsUpAfterTheGivenTimeAndExits) {
     const auto exit = sim.wait_for_exit(kPatience);
     ASSERT_TRUE(exit.has_value()) << "still running after the hang-up";
     EXPECT_TRUE(exit->clean()) << "code " << exit->code << " signal " << exit->signal;
+}
+
+TEST(SimProgram, RaisesTheStatusAfterTheGivenTimeAndStopClearsIt) {
+    SimProcess sim({"--status", "1", "--status-after", "0.4", "4"});
+    Pty port = Pty::panel(sim.device());
+    EXPECT_EQ(ask(port, "%04b\r"), "#02b001\r");
+    std::string status;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (status != "#02b004\r" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        status = ask(port, "%04b\r");
+    }
+    EXPECT_EQ(engine::escape(status), "#02b004\\r");
+    // Once only: Stop puts it back to OFF and it stays there.
+    port.send("@04stop\r");
+    EXPECT_EQ(ask(port, "%04b\r"), "#02b000\r");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ask(port, "%04b\r"), "#02b000\r");
 }
 
 TEST(SimProgram, StopSignalsEndItCleanlyAndRemoveTheLink) {

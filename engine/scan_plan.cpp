@@ -1,0 +1,108 @@
+#include "engine/scan_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/settings.h"
+
+namespace openframe::engine {
+
+namespace {
+
+constexpr std::int32_t kLastIndex = static_cast<std::int32_t>(kFrequencyCount) - 1;
+
+void check_range(const char* what, std::int32_t value, std::int32_t low, std::int32_t high) {
+    if (value < low || value > high) {
+        throw ScanPlanError(std::string(what) + " must be " + std::to_string(low) + ".." +
+                            std::to_string(high) + ", not " + std::to_string(value));
+    }
+}
+
+std::int32_t distance_from_centre(const ScanPoint& p) {
+    return std::abs(p.measurements.phase - kPhaseCentre);
+}
+
+}  // namespace
+
+std::vector<std::int32_t> ScanPlan::indices() const {
+    std::vector<std::int32_t> out;
+    if (step < 1) {
+        return out;
+    }
+    for (std::int32_t i = from; i <= to; i += step) {
+        out.push_back(i);
+    }
+    return out;
+}
+
+ScanPlan default_plan(std::int32_t index) {
+    const std::int32_t centre = std::clamp(index, 0, kLastIndex);
+    return ScanPlan{.from = std::max(0, centre - kScanHalfWidth),
+                    .to = std::min(kLastIndex, centre + kScanHalfWidth)};
+}
+
+void check_plan(const ScanPlan& plan) {
+    check_range("the first index", plan.from, 0, kLastIndex);
+    check_range("the last index", plan.to, plan.from, kLastIndex);
+    check_range("the step", plan.step, 1, kLastIndex);
+    check_range("the power cap", plan.power, kScanMinPower, kScanMaxPower);
+}
+
+ScanSummary summarise(const std::vector<ScanPoint>& points) {
+    ScanSummary summary;
+    if (points.empty()) {
+        return summary;
+    }
+    const auto peak =
+        std::max_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+            return a.measurements.current < b.measurements.current;
+        });
+    summary.peak_current_index = peak->index;
+
+    // The sign of the phase's offset from its centre changes across the
+    // resonance; a point right on the centre is a crossing by itself.
+    std::optional<std::int32_t> best;
+    const auto consider = [&](std::int32_t index) {
+        if (!best || std::abs(index - peak->index) < std::abs(*best - peak->index)) {
+            best = index;
+        }
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::int32_t here = points[i].measurements.phase - kPhaseCentre;
+        if (here == 0) {
+            consider(points[i].index);
+            continue;
+        }
+        if (i + 1 == points.size()) {
+            break;
+        }
+        const std::int32_t next = points[i + 1].measurements.phase - kPhaseCentre;
+        if (next != 0 && (here < 0) != (next < 0)) {
+            const bool nearer_here =
+                distance_from_centre(points[i]) <= distance_from_centre(points[i + 1]);
+            consider(nearer_here ? points[i].index : points[i + 1].index);
+        }
+    }
+    summary.phase_crossing_index = best;
+    summary.basis = best ? ScanSummary::Basis::Phase : ScanSummary::Basis::Current;
+    summary.suggested_index = best ? best : summary.peak_current_index;
+    return summary;
+}
+
+const char* basis_name(ScanSummary::Basis basis) {
+    return basis == ScanSummary::Basis::Phase ? "phase" : "current";
+}
+
+std::string khz_text(std::int32_t index) {
+    if (index < 0 || index > kLastIndex) {
+        return {};
+    }
+    const std::int32_t hz = frequency_table[static_cast<std::size_t>(index)];
+    char text[24];
+    std::snprintf(text, sizeof text, "%d.%03d", static_cast<int>(hz / 1000),
+                  static_cast<int>(hz % 1000));
+    return text;
+}
+
+}  // namespace openframe::engine

@@ -1,0 +1,70 @@
+#include "engine/resonance_scan.h"
+
+namespace openframe::engine {
+
+namespace {
+
+std::string restored_settings_text(const ResonanceScan& scan) {
+    return "frequency " + frequency_text(scan.before(Setting::Freq)) + ", power " +
+           setting_text(Setting::Power, scan.before(Setting::Power)) + ", tracking range " +
+           std::to_string(scan.before(Setting::TrackRange));
+}
+
+}  // namespace
+
+std::string end_text(const ResonanceScan& scan) {
+    using End = ResonanceScan::End;
+    const std::string aborted = "Resonance scan aborted: ";
+    switch (scan.end()) {
+        case End::None:
+            return "Resonance scan running";
+        case End::Finished:
+            return "Resonance scan finished";
+        case End::Cancelled:
+            return "Resonance scan cancelled";
+        case End::WindowClosed:
+            return aborted + "its window was closed";
+        case End::Status: {
+            const auto view = status_view(scan.status_seen());
+            return aborted + "the board reported " +
+                   (view ? std::string(view->text)
+                         : "status code '" + std::string(1, scan.status_seen()) + "'");
+        }
+        case End::NoReply:
+            return aborted + "no measurement or status reply for two loops in a row";
+        case End::ReadFailed:
+            return aborted + "read failed: " + scan.failure();
+        case End::WriteFailed:
+            return aborted + "write failed: " + scan.failure();
+        case End::Disconnected:
+            return aborted + "the port was closed";
+    }
+    return aborted;
+}
+
+std::string restore_text(const ResonanceScan& scan) {
+    if (scan.restored()) {
+        std::string output = scan.was_on() ? "output on" : "output off";
+        if (scan.was_on() && scan.end() == ResonanceScan::End::Status) {
+            output = "output left as the board reports it";
+        }
+        return "Restored " + restored_settings_text(scan) + ", " + output + ".";
+    }
+    if (scan.end() == ResonanceScan::End::WriteFailed) {
+        return "Nothing could be restored: the port takes no more frames.";
+    }
+    if (!scan.restore_owed()) {
+        return "Not restored: " + restored_settings_text(scan) + " did not reach the board.";
+    }
+    std::string text = "Not restored yet: " + restored_settings_text(scan) +
+                       " go back once the port is open again and the board's settings have "
+                       "been read.";
+    if (scan.output_left_on()) {
+        text +=
+            " The scan started the output and could not stop it: it is stopped then; "
+            "press Stop on the board if it is within reach.";
+    }
+    return text;
+}
+
+}  // namespace openframe::engine

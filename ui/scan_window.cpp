@@ -1,0 +1,186 @@
+#include "ui/scan_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "engine/settings.h"
+
+namespace openframe::ui {
+
+namespace {
+
+QString at_text(std::int32_t index) {
+    return QObject::tr("index %1, %2")
+        .arg(index)
+        .arg(QString::fromStdString(engine::frequency_text(index)));
+}
+
+}  // namespace
+
+QString result_text(const engine::ScanSummary& s) {
+    if (!s.suggested_index) {
+        return QObject::tr("Nothing was measured.");
+    }
+    const bool phase = s.basis == engine::ScanSummary::Basis::Phase;
+    return QObject::tr("Current peak: %1\nPhase crossing (%2): %3\nSuggested: %4, from the %5")
+        .arg(at_text(*s.peak_current_index))
+        .arg(engine::kPhaseCentre)
+        .arg(s.phase_crossing_index ? at_text(*s.phase_crossing_index) : QObject::tr("none"))
+        .arg(at_text(*s.suggested_index))
+        .arg(phase ? QObject::tr("phase crossing") : QObject::tr("current peak"));
+}
+
+ScanWindow::ScanWindow(ControlPanel& panel, const engine::ScanPlan& plan, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      panel_(panel),
+      scan_(std::make_unique<engine::ResonanceScan>(panel.cycle(), plan)) {
+    setObjectName(QStringLiteral("ScanWindow"));
+    setWindowTitle(tr("Find resonance"));
+    // The panel's controls would fight the scan for the board.
+    setWindowModality(Qt::ApplicationModal);
+    resize(720, 480);
+
+    chart_ = new ScanChart(plan, this);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("ScanProgress"));
+    progress_->setRange(0, static_cast<int>(scan_->indices().size()));
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("ScanState"));
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("ScanResult"));
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("ScanCancel"));
+    apply_ = new QPushButton(tr("Apply"), this);
+    apply_->setObjectName(QStringLiteral("ScanApply"));
+    apply_->setToolTip(tr("Move the frequency slider to the suggested index"));
+    apply_->setEnabled(false);
+    close_ = new QPushButton(tr("Close"), this);
+    close_->setObjectName(QStringLiteral("ScanClose"));
+    close_->setEnabled(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(progress_, 1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(apply_);
+    buttons->addWidget(close_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(state_);
+    layout->addWidget(result_);
+    layout->addLayout(buttons);
+
+    connect(cancel_, &QPushButton::clicked, this, &ScanWindow::cancel);
+    connect(apply_, &QPushButton::clicked, this, &ScanWindow::apply);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(&panel_, &ControlPanel::ticked, this, &ScanWindow::after_tick);
+    show_progress();
+}
+
+ScanWindow::~ScanWindow() {
+    if (!scan_->done()) {
+        scan_->cancel(engine::ResonanceScan::End::WindowClosed);
+    }
+}
+
+void ScanWindow::cancel() {
+    scan_->cancel();
+    show_progress();
+}
+
+void ScanWindow::apply() {
+    const auto suggested = scan_->summary().suggested_index;
+    if (!suggested || !scan_->done()) {
+        return;
+    }
+    panel_.move_slider(engine::Setting::Freq, *suggested);
+    apply_->setEnabled(false);
+    state_->setText(tr("Frequency set to %1; it goes to the board at the next write.")
+                        .arg(at_text(*suggested)));
+}
+
+void ScanWindow::closeEvent(QCloseEvent* event) {
+    if (!scan_->done()) {
+        scan_->cancel(engine::ResonanceScan::End::WindowClosed);
+    }
+    event->accept();
+}
+
+void ScanWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (scan_->done()) {
+        close();
+    } else {
+        cancel();
+    }
+}
+
+void ScanWindow::after_tick() {
+    // A restore the closed port left owed is still the scan's to do, after
+    // it has reported how it ended.
+    if (reported_ && !restore_owed_) {
+        return;
+    }
+    scan_->step();
+    for (; plotted_ < scan_->points().size(); ++plotted_) {
+        chart_->add(scan_->points()[plotted_]);
+    }
+    if (!reported_) {
+        show_progress();
+    }
+    if (scan_->done() && (!reported_ || !scan_->restore_owed())) {
+        reported_ = true;
+        restore_owed_ = scan_->restore_owed();
+        show_result();
+        emit ended(
+            QString::fromStdString(engine::end_text(*scan_) + ". " + engine::restore_text(*scan_)));
+    }
+}
+
+void ScanWindow::show_progress() {
+    progress_->setValue(static_cast<int>(scan_->points().size()));
+    using Phase = engine::ResonanceScan::Phase;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(scan_->ticks_left() * kTickInterval);
+    switch (scan_->phase()) {
+        case Phase::Waiting:
+        case Phase::Preparing:
+            state_->setText(tr("Preparing the board; about %1 s left").arg(left.count()));
+            break;
+        case Phase::Stepping:
+            state_->setText(tr("Index %1 of %2; about %3 s left")
+                                .arg(scan_->points().size() + 1)
+                                .arg(scan_->indices().size())
+                                .arg(left.count()));
+            break;
+        case Phase::Restoring:
+            state_->setText(tr("Putting the board back..."));
+            cancel_->setEnabled(false);
+            break;
+        case Phase::Done:
+            break;
+    }
+}
+
+void ScanWindow::show_result() {
+    cancel_->setEnabled(false);
+    close_->setEnabled(true);
+    state_->setText(
+        QString::fromStdString(engine::end_text(*scan_) + ". " + engine::restore_text(*scan_)));
+    state_->setWordWrap(true);
+    const engine::ScanSummary summary = scan_->summary();
+    result_->setText(result_text(summary));
+    if (summary.suggested_index) {
+        chart_->mark(*summary.suggested_index);
+    }
+    // Only a whole scan suggests: a part of the range may miss the resonance.
+    apply_->setEnabled(scan_->end() == engine::ResonanceScan::End::Finished &&
+                       summary.suggested_index.has_value());
+}
+
+}  // namespace openframe::ui

@@ -1,0 +1,71 @@
+// The running scan in a window of its own: the live plot, progress and time
+// left, Cancel (and Esc), then the result with Apply. The window owns the
+// scan and steps it after every tick of the panel's cycle. Closing it during
+// the scan aborts the scan; the restore goes on with the window hidden.
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "engine/resonance_scan.h"
+#include "ui/control_panel.h"
+#include "ui/scan_chart.h"
+
+namespace openframe::ui {
+
+class ScanWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    // Starts the scan on the panel's cycle; the board's settings must have
+    // been read. Throws engine::ScanPlanError.
+    ScanWindow(ControlPanel& panel, const engine::ScanPlan& plan, QWidget* parent = nullptr);
+    // A scan still running is cancelled: the output it started is stopped.
+    ~ScanWindow() override;
+
+    const engine::ResonanceScan& scan() const { return *scan_; }
+    ScanChart& chart() { return *chart_; }
+
+    // Stops the scan at once; the settings go back at the next write slot.
+    void cancel();
+    // Moves the frequency slider to the suggested index, as the operator
+    // would: it goes to the board at the next write slot.
+    void apply();
+
+  signals:
+    // The scan ended and the board is back as far as it could be: what the
+    // status bar says.
+    void ended(const QString& text);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void after_tick();
+    void show_progress();
+    void show_result();
+
+    ControlPanel& panel_;
+    std::unique_ptr<engine::ResonanceScan> scan_;
+    ScanChart* chart_;
+    QProgressBar* progress_;
+    QLabel* state_;
+    QLabel* result_;
+    QPushButton* cancel_;
+    QPushButton* apply_;
+    QPushButton* close_;
+    std::size_t plotted_ = 0;
+    bool reported_ = false;
+    bool restore_owed_ = false;
+};
+
+// "Current peak: index 172, 28.060 kHz" and the rest of the result, one
+// line each.
+QString result_text(const engine::ScanSummary& summary);
+
+}  // namespace openframe::ui
