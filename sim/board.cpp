@@ -28,6 +28,7 @@ std::string three_digits(std::int32_t value) {
 Board::Board(BoardConfig config)
     : settings_(config.settings),
       flash_(config.settings),
+      limits_(config.limits),
       status_(config.status),
       firmware_(std::move(config.firmware)),
       short_measurements_(config.short_measurements),
@@ -54,7 +55,8 @@ std::optional<std::string> Board::answer(std::string_view frame, std::chrono::mi
             const auto s = *engine::setting_of(request->letter);
             const auto& range = engine::info(s);
             settings_[engine::index_of(s)] =
-                std::clamp(request->value, range.minimum, range.maximum);
+                std::clamp(request->value, range.minimum,
+                           std::min(range.maximum, limits_[engine::index_of(s)]));
             return std::nullopt;
         }
         case Request::Kind::Action:

@@ -25,6 +25,9 @@ struct BoardConfig {
     std::string firmware = "1.2";  // exactly three characters
     bool short_measurements = false;
     std::uint32_t seed = 1;  // measurement noise
+    // The most each setting takes from a set frame, as firmware with a lower
+    // limit than the panel's slider would; a higher value is cut down to it.
+    std::array<std::int32_t, engine::kSettingCount> limits{255, 100, 100, 100, 255, 7, 30};
 };
 
 class Board {
@@ -54,6 +57,7 @@ class Board {
 
     std::array<std::int32_t, engine::kSettingCount> settings_;
     std::array<std::int32_t, engine::kSettingCount> flash_;
+    std::array<std::int32_t, engine::kSettingCount> limits_;
     char status_;
     std::string firmware_;
     bool short_measurements_;

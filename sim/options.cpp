@@ -32,16 +32,18 @@ double parse_seconds(std::string_view option, const std::string& text) {
     return value;
 }
 
-// "p=80": one setting's power-up value, kept within its slider range.
-void apply_setting(BoardConfig& board, std::string_view text) {
+// "p=80": a setting and a value within its slider range, for option.
+std::pair<engine::Setting, std::int32_t> parse_setting(std::string_view option,
+                                                       std::string_view text) {
     const auto s = text.size() > 2 && text[1] == '=' ? engine::setting_of(text[0]) : std::nullopt;
     if (!s) {
-        throw UsageError("--set: expected LETTER=VALUE with a letter of fpwmsdr, got \"" +
+        throw UsageError(std::string(option) +
+                         ": expected LETTER=VALUE with a letter of fpwmsdr, got \"" +
                          std::string(text) + "\"");
     }
     const auto& range = engine::info(*s);
-    board.settings[engine::index_of(*s)] = static_cast<std::int32_t>(
-        parse_integer("--set", text.substr(2), range.minimum, range.maximum));
+    return {*s, static_cast<std::int32_t>(
+                    parse_integer(option, text.substr(2), range.minimum, range.maximum))};
 }
 
 }  // namespace
@@ -83,7 +85,11 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--overwrite-log") {
             o.overwrite_log = flag();
         } else if (name == "--set") {
-            apply_setting(o.board, value());
+            const auto [s, v] = parse_setting(name, value());
+            o.board.settings[engine::index_of(s)] = v;
+        } else if (name == "--limit") {
+            const auto [s, v] = parse_setting(name, value());
+            o.board.limits[engine::index_of(s)] = v;
         } else if (name == "--status") {
             o.board.status = static_cast<char>('0' + parse_integer(name, value(), 0, 4));
         } else if (name == "--status-after") {
@@ -141,6 +147,8 @@ Board state at power-up:
   --set LETTER=VALUE   a setting within its slider range, repeatable:
                        f 0..255 (default 128), p 0..100 (60), w 1..100 (50),
                        m 0..100 (50), s 0..255 (7), d 0..7 (0), r 0..30 (10)
+  --limit LETTER=MAX   take at most MAX for that setting from a set frame, as
+                       firmware with a lower limit would; repeatable
   --status CODE        0 OFF (default), 1 ON, 2 Blocking, 3 Overvoltage,
                        4 Overcurrent; "@04start" and "@04stop" set 1 and 0
   --status-after SECS CODE

@@ -35,7 +35,12 @@ TEST(SimOptions, ReadsEveryOption) {
                                   "1.5",
                                   "--status-after",
                                   "2.5",
-                                  "4"});
+                                  "4",
+                                  "--limit",
+                                  "p=50",
+                                  "--overwrite-log"});
+    EXPECT_EQ(o.board.limits[engine::index_of(engine::Setting::Power)], 50);
+    EXPECT_TRUE(o.overwrite_log);
     EXPECT_EQ(o.link_path, "/tmp/board");
     EXPECT_EQ(o.log_path, "/tmp/frames.log");
     EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Power)], 80);
@@ -54,6 +59,7 @@ TEST(SimOptions, ReadsEveryOption) {
 TEST(SimOptions, RejectsWhatItCannotRunWith) {
     const std::vector<std::vector<std::string>> table{
         {"--set", "p=101"},
+        {"--limit", "p=101"},
         {"--set", "w=0"},
         {"--set", "t=5"},
         {"--set", "p"},
