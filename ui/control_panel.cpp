@@ -35,6 +35,9 @@ ControlPanel::ControlPanel(QWidget* parent) : QWidget(parent) {
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(kTickInterval);
     wire_controls();
+    connect(&link_, &link::BoardLink::opened, this,
+            [this] { emit port_opened(QString::fromStdString(link_.port_name())); });
+    connect(&link_, &link::BoardLink::open_failed, this, &ControlPanel::connect_failed);
     timer_->start();
 }
 
@@ -89,7 +92,12 @@ void ControlPanel::connect_port() {
         emit connect_failed(QString::fromStdString(error.what()));
         return;
     }
-    emit port_opened(port);
+    // A network name opens in the event loop; the link's signals tell the end.
+    if (link_.connected()) {
+        emit port_opened(port);
+    } else {
+        emit connecting(port);
+    }
 }
 
 void ControlPanel::start_output() {

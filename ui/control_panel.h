@@ -54,6 +54,8 @@ class ControlPanel final : public QWidget, private engine::Observer {
   signals:
     // The port opened: its name as the operator gave it.
     void port_opened(const QString& port);
+    // Connect is opening a network name; port_opened or connect_failed follows.
+    void connecting(const QString& port);
     // Connect did not open the port; the reason is the link's text.
     void connect_failed(const QString& reason);
     // The port was given up after a failure.

@@ -51,8 +51,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addPermanentWidget(recording_status_);
     show_status(tr("Not connected: choose a port and press Connect."));
 
+    connect(panel_, &ControlPanel::connecting, this,
+            [this](const QString& port) { show_status(tr("Connecting to %1...").arg(port)); });
     connect(panel_, &ControlPanel::port_opened, this, [this](const QString& port) {
-        show_status(tr("Connected to %1, %2").arg(port, line_settings()));
+        // A network line says whose settings apply and what the server refused.
+        const QString notice = QString::fromStdString(panel_->board_link().notice());
+        show_status(notice.isEmpty() ? tr("Connected to %1, %2").arg(port, line_settings())
+                                     : tr("Connected to %1: %2").arg(port, notice));
     });
     connect(panel_, &ControlPanel::connect_failed, this,
             [this](const QString& reason) { show_status(tr("Connect failed: %1").arg(reason)); });
