@@ -81,6 +81,10 @@ QComboBox* port_box(QWidget& parent) {
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
     ports->setAccessibleName(QStringLiteral("Port"));
+    // Network boards are typed in; the list never scans a network.
+    ports->setToolTip(
+        QStringLiteral("A serial port (COM3, ttyUSB0), or a board behind a network "
+                       "serial server: socket://HOST:PORT, rfc2217://HOST:PORT"));
     for (int n = 1; n <= 10; ++n) {
         ports->addItem(QStringLiteral("COM%1").arg(n));
     }

@@ -1,5 +1,6 @@
 // The real window over the network: ser2net on 127.0.0.1 bridges TCP ports to
 // the simulated board's pty, and every frame is checked in the board's log.
+#include <QLineEdit>
 #include <QTest>
 
 #include <netinet/in.h>
@@ -77,7 +78,11 @@ class NetworkEndToEndTest : public QObject {
     QString status() const { return control<QLabel>(*form, "StatusText")->text(); }
 
     void press_connect(const std::string& name) {
-        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(name));
+        // Typed into the port box as an operator would.
+        auto* box = control<QComboBox>(*form, "CB");
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), QString::fromStdString(name));
+        QCOMPARE(box->currentText(), QString::fromStdString(name));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
     }
     // Connects and waits for the open to finish in the event loop.
