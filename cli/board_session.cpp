@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "cli/errors.h"
 
 namespace openframe::cli {
@@ -13,6 +15,23 @@ BoardSession::BoardSession(const std::string& port) {
         link_.open();
     } catch (const engine::LinkError& error) {
         throw PortError("cannot open " + port + ": " + error.what());
+    }
+    if (link_.opening()) {
+        // A network name opens in the event loop; the link gives up on its own.
+        std::optional<std::string> failed;
+        QEventLoop loop;
+        QObject::connect(&link_, &link::BoardLink::opened, &loop, &QEventLoop::quit);
+        QObject::connect(&link_, &link::BoardLink::open_failed, &loop, [&](const QString& reason) {
+            failed = reason.toStdString();
+            loop.quit();
+        });
+        loop.exec();
+        if (failed) {
+            throw PortError("cannot open " + port + ": " + *failed);
+        }
+    }
+    if (const std::string notice = link_.notice(); !notice.empty()) {
+        std::fprintf(stderr, "openframe-cli: %s: %s\n", port.c_str(), notice.c_str());
     }
     opened_ = std::chrono::steady_clock::now();
     cycle_.subscribe(*this);

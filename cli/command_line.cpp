@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "cli/errors.h"
+#include "engine/link.h"
 #include "engine/scan_plan.h"
+#include "link/port_name.h"
 
 namespace openframe::cli {
 
@@ -256,6 +258,14 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     take_operands(inv, *word, operands);
     if (needs_port(inv.command) && inv.port.empty()) {
         throw UsageError(*word + " needs --port NAME");
+    }
+    if (needs_port(inv.command)) {
+        // A malformed network name is a wrong command line: nothing is sent.
+        try {
+            link::parse_port_name(inv.port);
+        } catch (const engine::LinkError& error) {
+            throw UsageError("--port " + inv.port + ": " + error.what());
+        }
     }
     return inv;
 }

@@ -6,7 +6,11 @@ std::string help_text() {
     return R"(Usage: openframe-cli --port NAME COMMAND [OPERAND]... [OPTION]...
        openframe-cli ports | --help | --version
 Talks to the generator board on serial port NAME (COM3, ttyUSB0, /dev/pts/4)
-the way the panel does: one query every 50 ms at 19200 baud.
+the way the panel does: one query every 50 ms at 19200 baud. A board behind a
+network serial server such as ser2net is named socket://HOST:PORT (raw TCP;
+the line settings are the server's) or rfc2217://HOST:PORT (telnet with COM
+port control; the line is set to 19200 8N1). Neither carries a password or
+encryption: reach them through an SSH tunnel.
 
 Commands:
   info                 firmware version and the seven settings with their texts
@@ -31,7 +35,8 @@ Commands:
   ports                the serial ports on this machine
 
 Options:
-  --port NAME          the board's serial port
+  --port NAME          the board's serial port, or socket://HOST:PORT or
+                       rfc2217://HOST:PORT
   --json               info, get, set, scan: one JSON object instead of text
   --count N            monitor: stop after N loops
   --duration SPAN      monitor: stop after SPAN (30s, 10m, 1h)
@@ -53,7 +58,7 @@ Data goes to standard output, messages to standard error.
 Exit status:
   0    done; also monitor ended by SIGTERM (after its current line)
   2    the command line is wrong (nothing was sent)
-  3    the port cannot be opened
+  3    the port cannot be opened (or the server not reached within 5 s)
   4    the board does not answer, or its replies are not recognised; scan:
        also a status other than ON while scanning (after putting it back)
   5    after set, the board reports another value than the one written

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
@@ -16,6 +17,7 @@
 namespace openframe::link {
 
 class SerialLink;
+class TcpLink;
 
 class BoardLink final : public QObject, public engine::Link {
     Q_OBJECT
@@ -23,23 +25,42 @@ class BoardLink final : public QObject, public engine::Link {
     explicit BoardLink(QObject* parent = nullptr);
     ~BoardLink() override;
 
-    // The same name does nothing; another name while open closes and reopens.
-    // Throws engine::LinkError as open() does, leaving the link closed.
+    // The same name does nothing; another name while open or opening closes
+    // and opens again. Throws engine::LinkError as open() does, leaving the
+    // link closed.
     void set_port_name(const std::string& name);
     const std::string& port_name() const { return port_name_; }
 
-    // Opens the line the name stands for. Already open: nothing. Throws
-    // engine::LinkError with the reason it could not be opened.
+    // Opens the line the name stands for: a serial port at once, a network
+    // name (socket://HOST:PORT, rfc2217://HOST:PORT) in the event loop. Returns
+    // with connected() true, or with opening() true and exactly one of
+    // opened() and open_failed() to follow. Already open or opening: nothing.
+    // Throws engine::LinkError with the reason when it fails at once (a serial
+    // port that cannot be opened, a malformed network name).
     void open();
+    bool opening() const;
 
     bool connected() const override;
     std::size_t read(std::span<char> buffer) override;
     void write(std::string_view frame) override;
     void close() override;
 
+    // What the operator should know about the open line beyond its name:
+    // empty for a serial port, whose settings are the panel's.
+    std::string notice() const;
+
+  signals:
+    void opened();
+    void open_failed(const QString& reason);
+
   private:
+    engine::Link& line();
+    const engine::Link& line() const;
+
     std::string port_name_ = "COM7";
     std::unique_ptr<SerialLink> serial_;
+    // The network line, made for each network name opened.
+    std::unique_ptr<TcpLink> network_;
 };
 
 }  // namespace openframe::link

@@ -24,10 +24,15 @@ void MainWindow::wire_connection_status() {
         panel_->set_port_name(port);
     }
     const auto connected = [this](const QString& port) {
-        connected_text_ = tr("Connected to %1, %2").arg(port, line_settings());
+        // A network line says whose settings apply and what the server refused.
+        const QString notice = QString::fromStdString(panel_->board_link().notice());
+        connected_text_ = notice.isEmpty() ? tr("Connected to %1, %2").arg(port, line_settings())
+                                           : tr("Connected to %1: %2").arg(port, notice);
         show_status(connected_text_);
         QSettings().setValue(kPortKey, port);
     };
+    connect(panel_, &ControlPanel::connecting, this,
+            [this](const QString& port) { show_status(tr("Connecting to %1...").arg(port)); });
     connect(panel_, &ControlPanel::port_opened, this, connected);
     connect(panel_, &ControlPanel::reconnected, this, [this, connected](const QString& port) {
         connected(port);

@@ -40,6 +40,8 @@ ControlPanel::ControlPanel(QWidget* parent) : QWidget(parent) {
     reconnect_timer_ = new QTimer(this);
     reconnect_timer_->setInterval(kReconnectInterval);
     wire_controls();
+    connect(&link_, &link::BoardLink::opened, this, &ControlPanel::on_link_opened);
+    connect(&link_, &link::BoardLink::open_failed, this, &ControlPanel::on_link_open_failed);
     timer_->start();
 }
 
@@ -61,8 +63,10 @@ void ControlPanel::wire_controls() {
     }
     connect(timer_, &QTimer::timeout, this, &ControlPanel::on_tick);
     connect(reconnect_timer_, &QTimer::timeout, this, &ControlPanel::try_reconnect);
-    connect(widgets_.port_box, &QComboBox::currentTextChanged, widgets_.port_box,
-            &QComboBox::setToolTip);
+    // The box is narrow: its tooltip shows the whole name, and what names it takes.
+    connect(widgets_.port_box, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        widgets_.port_box->setToolTip(name + QStringLiteral("\n\n") + kPortNamesHint);
+    });
 }
 
 void ControlPanel::move_slider(engine::Setting setting, int position) {
@@ -94,46 +98,81 @@ void ControlPanel::set_port_name(const QString& name) {
 void ControlPanel::connect_port() {
     reconnect_timer_->stop();
     unconfirmed_reconnect_ = false;
+    reconnecting_ = false;
     const QString port = widgets_.port_box->currentText();
-    if (open_port(port)) {
-        emit port_opened(port);
-    }
-}
-
-bool ControlPanel::open_port(const QString& port) {
     try {
         link_.set_port_name(port.toStdString());
         link_.open();
     } catch (const engine::LinkError& error) {
-        // No dialog: the panel stays idle with "COM port busy" in view; the
-        // status bar and the label's tooltip say why.
-        const auto* open_error = dynamic_cast<const link::OpenError*>(&error);
-        const QString reason =
-            QString::fromStdString(open_error != nullptr ? open_error->reason() : error.what());
-        widgets_.busy_label->setToolTip(QString::fromStdString(error.what()));
-        emit connect_failed(reason);
-        return false;
+        report_open_failure(error);
+        return;
     }
     widgets_.busy_label->setToolTip(QString());
-    return true;
+    // A network name opens in the event loop; the link's signals tell the end.
+    if (link_.connected()) {
+        emit port_opened(port);
+    } else {
+        emit connecting(port);
+    }
+}
+
+void ControlPanel::report_open_failure(const engine::LinkError& error) {
+    // No dialog: the panel stays idle with "COM port busy" in view; the
+    // status bar and the label's tooltip say why.
+    const auto* open_error = dynamic_cast<const link::OpenError*>(&error);
+    const QString reason =
+        QString::fromStdString(open_error != nullptr ? open_error->reason() : error.what());
+    widgets_.busy_label->setToolTip(QString::fromStdString(error.what()));
+    emit connect_failed(reason);
+}
+
+void ControlPanel::on_link_opened() {
+    const QString port = QString::fromStdString(link_.port_name());
+    if (reconnecting_) {
+        came_back();
+    } else {
+        widgets_.busy_label->setToolTip(QString());
+        emit port_opened(port);
+    }
+}
+
+void ControlPanel::on_link_open_failed(const QString& reason) {
+    if (reconnecting_) {
+        return;  // not back yet: the next try comes with the timer
+    }
+    widgets_.busy_label->setToolTip(reason);
+    emit connect_failed(reason);
 }
 
 void ControlPanel::set_auto_reconnect(bool on) {
     auto_reconnect_ = on;
     if (!on) {
         reconnect_timer_->stop();
+        reconnecting_ = false;
     }
 }
 
 void ControlPanel::try_reconnect() {
+    if (link_.opening()) {
+        return;  // the last try is still under way
+    }
+    reconnecting_ = true;
     try {
         link_.set_port_name(watched_port_.toStdString());
         link_.open();
     } catch (const engine::LinkError&) {
         return;  // not back yet
     }
+    if (link_.connected()) {
+        came_back();
+    }
+}
+
+void ControlPanel::came_back() {
     reconnect_timer_->stop();
+    reconnecting_ = false;
     unconfirmed_reconnect_ = true;
+    widgets_.busy_label->setToolTip(QString());
     emit reconnected(watched_port_);
 }
 

@@ -65,6 +65,8 @@ class ControlPanel final : public QWidget, private engine::Observer {
   signals:
     // The port opened: its name as the operator gave it.
     void port_opened(const QString& port);
+    // Connect is opening a network name; port_opened or connect_failed follows.
+    void connecting(const QString& port);
     // Connect did not open the port; the reason says why and what to do.
     void connect_failed(const QString& reason);
     // The port was given up after a failure.
@@ -88,9 +90,11 @@ class ControlPanel final : public QWidget, private engine::Observer {
 
   private:
     void wire_controls();
-    // Opens the port in the box; false and connect_failed() when it will not.
-    bool open_port(const QString& port);
+    void report_open_failure(const engine::LinkError& error);
+    void on_link_opened();
+    void on_link_open_failed(const QString& reason);
     void try_reconnect();
+    void came_back();
     void on_slider_moved(engine::Setting setting, int position);
     void on_tick();
 
@@ -111,6 +115,8 @@ class ControlPanel final : public QWidget, private engine::Observer {
     // port that fails again before that goes back to waiting without
     // another error display, so a flapping line cannot stack up boxes.
     bool unconfirmed_reconnect_ = false;
+    // The link is being opened by the reconnect timer, not by Connect.
+    bool reconnecting_ = false;
     bool stale_ = false;
     QTime last_answer_;
     // Qt's modal boxes keep dispatching timer events; a tick must never run

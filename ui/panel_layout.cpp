@@ -81,6 +81,8 @@ QComboBox* port_box(QWidget& parent) {
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
     ports->setAccessibleName(QStringLiteral("Port"));
+    // Network boards are typed in; the list never scans a network.
+    ports->setToolTip(QString::fromLatin1(kPortNamesHint));
     for (int n = 1; n <= 10; ++n) {
         ports->addItem(QStringLiteral("COM%1").arg(n));
     }

@@ -71,6 +71,12 @@ inline constexpr std::array<MeterRow, engine::kMeterCount> kMeterRows{{
 // clang-format on
 
 // The controls that change after the panel is built.
+// What the port box takes; network boards are typed in, the list never scans
+// a network.
+inline constexpr const char* kPortNamesHint =
+    "A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a network "
+    "serial server: socket://HOST:PORT, rfc2217://HOST:PORT";
+
 struct PanelWidgets {
     std::array<QSlider*, engine::kSettingCount> sliders{};
     std::array<QLineEdit*, engine::kSettingCount> setting_boxes{};

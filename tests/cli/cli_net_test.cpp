@@ -1,0 +1,105 @@
+// openframe-cli with --port naming a board behind ser2net on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/protocol.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/ser2net_process.h"
+#include "tests/support/sim_process.h"
+
+namespace openframe::cli_test {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::LogLine;
+using test_support::Ser2netProcess;
+using test_support::SimProcess;
+
+class CliOverNetwork : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = test_support::ser2net_missing_reason();
+        if (!missing.empty()) {
+            if (test_support::running_in_ci()) {
+                FAIL() << missing;
+            }
+            GTEST_SKIP() << missing << "; skipped outside CI";
+        }
+    }
+};
+
+bool board_got(const SimProcess& sim, const std::string& frame) {
+    const std::string escaped = engine::escape(frame);
+    return sim.wait_for_log([&](const LogLine& l) { return l.frame == escaped; }, 3s).has_value();
+}
+
+std::size_t line_count(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(CliOverNetwork, InfoSetAndMonitorThroughBothNames) {
+    const SimProcess sim({"--set", "p=30", "--status", "1", "--firmware", "2.1"});
+    const Ser2netProcess server(sim.device(), sim.temp_dir());
+    int value = 40;
+    for (const std::string& port : {server.raw_name(), server.rfc2217_name()}) {
+        const CliResult info = run_cli({"--port", port, "info", "--json"});
+        ASSERT_EQ(info.code, 0) << port << ": " << info.err;
+        EXPECT_EQ(nlohmann::json::parse(info.out)["version"], "SR2.1") << port;
+
+        const std::string setting = "p=" + std::to_string(++value);
+        const CliResult set = run_cli({"--port", port, "set", setting, "--json"});
+        ASSERT_EQ(set.code, 0) << port << ": " << set.err;
+        EXPECT_EQ(nlohmann::json::parse(set.out)["p"]["value"], value) << port;
+        EXPECT_TRUE(board_got(sim, "#04p0" + std::to_string(value) + "\r")) << port;
+
+        const CliResult monitor = run_cli({"--port", port, "monitor", "--count", "3", "--jsonl"});
+        ASSERT_EQ(monitor.code, 0) << port << ": " << monitor.err;
+        EXPECT_EQ(line_count(monitor.out), 3U) << monitor.out;
+        EXPECT_EQ(
+            nlohmann::json::parse(monitor.out.substr(0, monitor.out.find('\n')))["status_code"], 1);
+        // What the operator should know about the line goes to stderr.
+        if (port == server.raw_name()) {
+            EXPECT_NE(monitor.err.find("line settings are the server's"), std::string::npos);
+        } else {
+            EXPECT_TRUE(monitor.err.empty()) << monitor.err;
+        }
+    }
+    const CliResult refused = run_cli({"--port", server.telnet_name(), "get", "p"});
+    EXPECT_EQ(refused.code, 0) << refused.err;
+    EXPECT_NE(refused.err.find("refused COM-PORT-OPTION"), std::string::npos) << refused.err;
+}
+
+TEST_F(CliOverNetwork, UnreachableServerExits3AndAMalformedNameIsAUsageError) {
+    const std::string closed = std::to_string(test_support::free_tcp_port());
+    const CliResult refused = run_cli({"--port", "socket://127.0.0.1:" + closed, "info"});
+    EXPECT_EQ(refused.code, 3) << refused.err;
+    EXPECT_NE(refused.err.find("refused"), std::string::npos) << refused.err;
+
+    for (const std::string port : {"socket://127.0.0.1", "rfc2217://[::1:7000", "socket://h:0"}) {
+        const CliResult r = run_cli({"--port", port, "info"});
+        EXPECT_EQ(r.code, 2) << port << ": " << r.err;
+        EXPECT_NE(r.err.find("HOST:PORT"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliOverNetwork, ServerKilledDuringMonitorExits6) {
+    const SimProcess sim;
+    Ser2netProcess server(sim.device(), sim.temp_dir());
+    for (const std::string& port : {server.raw_name(), server.rfc2217_name()}) {
+        CliProcess monitor({"--port", port, "monitor"});
+        ASSERT_TRUE(monitor.wait_for_output(
+            [](const std::string& out) { return line_count(out) >= 1; }, 10s));
+        server.kill_now();
+        const CliResult r = monitor.finish();
+        EXPECT_EQ(r.code, 6) << port << ": " << r.err;
+        EXPECT_NE(r.err.find("function failed (win error code: "), std::string::npos) << r.err;
+        server.restart();
+    }
+}
+
+}  // namespace
+}  // namespace openframe::cli_test
