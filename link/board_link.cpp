@@ -22,7 +22,7 @@ void BoardLink::set_port_name(const std::string& name) {
     }
 }
 
-void BoardLink::open() {
+void BoardLink::open(Diagnose diagnose) {
     if (connected() || opening()) {
         return;
     }
@@ -30,7 +30,7 @@ void BoardLink::open() {
     if (parsed.kind == LineKind::Serial) {
         network_.reset();
         serial_->set_port_name(port_name_);
-        serial_->open();
+        serial_->open(diagnose);
         return;
     }
     network_ = std::make_unique<TcpLink>(parsed);

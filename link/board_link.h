@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/link.h"
+#include "link/open_failure.h"
 
 namespace openframe::link {
 
@@ -37,7 +38,7 @@ class BoardLink final : public QObject, public engine::Link {
     // opened() and open_failed() to follow. Already open or opening: nothing.
     // Throws engine::LinkError with the reason when it fails at once (a serial
     // port that cannot be opened, a malformed network name).
-    void open();
+    void open(Diagnose diagnose = Diagnose::Yes);
     bool opening() const;
 
     bool connected() const override;

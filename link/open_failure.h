@@ -11,6 +11,11 @@
 
 namespace openframe::link {
 
+// Whether a port that will not open is looked into for the reason. Looking
+// lists the machine's serial ports, which takes tens of milliseconds: worth
+// it when the operator pressed Connect, not for every quiet retry.
+enum class Diagnose : bool { No, Yes };
+
 // what() is the link's failure text followed by the reason; reason() alone is
 // what the status bar shows.
 class OpenError : public engine::LinkError {

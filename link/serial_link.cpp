@@ -70,7 +70,7 @@ void SerialLink::configure_port() {
     port_.setReadBufferSize(kHeldBetweenReads);
 }
 
-void SerialLink::open() {
+void SerialLink::open(Diagnose diagnose) {
     if (open_) {
         return;
     }
@@ -84,6 +84,9 @@ void SerialLink::open() {
     configure_port();
     if (!port_.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_.error();
+        if (diagnose == Diagnose::No) {
+            throw detail::open_error(error);
+        }
         throw OpenError(detail::open_error(error).what(),
                         explain_open_failure(port_name_, device_, error));
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/link.h"
+#include "link/open_failure.h"
 
 namespace openframe::link {
 
@@ -40,7 +41,8 @@ class SerialLink final : public QObject, public engine::Link {
 
     // Exclusive open with the board's line settings. Already open: nothing.
     // Throws OpenError("Unable to open com port (win error code: N): reason").
-    void open();
+    // Diagnose::No throws the failure text alone, cheaply.
+    void open(Diagnose diagnose = Diagnose::Yes);
 
     bool connected() const override;
     // Throws engine::LinkError("ReadFile function failed (win error code: N)").

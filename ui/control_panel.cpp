@@ -159,7 +159,7 @@ void ControlPanel::try_reconnect() {
     reconnecting_ = true;
     try {
         link_.set_port_name(watched_port_.toStdString());
-        link_.open();
+        link_.open(link::Diagnose::No);
     } catch (const engine::LinkError&) {
         return;  // not back yet
     }
