@@ -9,8 +9,8 @@
 
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
-#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 
 using namespace openframe;
@@ -51,8 +51,7 @@ class EndToEndTest : public QObject {
     std::unique_ptr<ui::MainWindow> form;
 
     void connect_to(const SimProcess& sim) {
-        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
-        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+        test_support::press_connect(*form, sim.device());
         QVERIFY(form->panel().board_link().connected());
     }
     // Waits for a frame in the board's log while the panel keeps running.
@@ -72,9 +71,7 @@ class EndToEndTest : public QObject {
 
   private slots:
     void init() {
-        test_support::use_fresh_settings();
-        form = std::make_unique<ui::MainWindow>();
-        form->show();
+        form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }
@@ -292,8 +289,7 @@ class EndToEndTest : public QObject {
         BoxWatcher watcher(200);
         {
             SimProcess gone({"--link", path, "--hangup-after", "1.2"});
-            control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(path));
-            QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+            test_support::press_connect(*form, path);
             QVERIFY(form->panel().board_link().connected());
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(form->panel().waiting_to_reconnect(), 3000);

@@ -14,6 +14,7 @@
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
 #include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 
 using namespace openframe;
@@ -124,8 +125,7 @@ class NetworkEndToEndTest : public QObject {
         }
     }
     void init() {
-        form = std::make_unique<ui::MainWindow>();
-        form->show();
+        form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "tests/support/sim_process.h"
-#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
@@ -90,8 +90,7 @@ class ScanTest : public QObject {
     std::unique_ptr<ui::MainWindow> form;
 
     void connect_to(const SimProcess& sim) {
-        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
-        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+        test_support::press_connect(*form, sim.device());
         QVERIFY(form->panel().board_link().connected());
         QTRY_VERIFY_WITH_TIMEOUT(form->panel().settings_read(), 5000);
     }
@@ -107,9 +106,7 @@ class ScanTest : public QObject {
 
   private slots:
     void init() {
-        test_support::use_fresh_settings();
-        form = std::make_unique<ui::MainWindow>();
-        form->show();
+        form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }

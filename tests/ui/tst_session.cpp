@@ -10,8 +10,8 @@
 
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
-#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 
 using namespace openframe;
@@ -75,9 +75,7 @@ class SessionTest : public QObject {
 
   private slots:
     void init() {
-        test_support::use_fresh_settings();
-        form = std::make_unique<ui::MainWindow>();
-        form->show();
+        form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }

@@ -6,8 +6,8 @@
 #include "engine/protocol.h"
 #include "tests/support/pty.h"
 #include "tests/ui/box_watcher.h"
-#include "tests/ui/fresh_settings.h"
 #include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 
 using namespace openframe;
@@ -32,8 +32,7 @@ class WindowTest : public QObject {
     std::unique_ptr<ui::MainWindow> form;
 
     void connect_to(const Pty& pty) {
-        control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(pty.path()));
-        QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
+        test_support::press_connect(*form, pty.path());
         QVERIFY(form->panel().board_link().connected());
     }
     // Runs ticks until the cycle stands at step (a QTRY poll could step over it).
@@ -48,9 +47,7 @@ class WindowTest : public QObject {
 
   private slots:
     void init() {
-        test_support::use_fresh_settings();
-        form = std::make_unique<ui::MainWindow>();
-        form->show();
+        form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup() { form.reset(); }
