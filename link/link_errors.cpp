@@ -46,9 +46,9 @@ constexpr int kUnknown = 5;  // EIO
 
 // The operator reads the kind of failure and its number; the "win error code" wording is kept on
 // every platform so that one text names a failure wherever the panel runs.
-engine::LinkError with_code(const char* what, QSerialPort::SerialPortError error) {
+engine::LinkError with_code(const char* what, int number) {
     char text[96];
-    std::snprintf(text, sizeof text, "%s (win error code: %d)", what, error_number(error));
+    std::snprintf(text, sizeof text, "%s (win error code: %d)", what, number);
     return engine::LinkError(text);
 }
 
@@ -63,16 +63,24 @@ int error_number(QSerialPort::SerialPortError error) {
     return kUnknown;
 }
 
+engine::LinkError read_failure(int number) {
+    return with_code("ReadFile function failed", number);
+}
+
+engine::LinkError write_failure(int number) {
+    return with_code("WriteFile function failed", number);
+}
+
 engine::LinkError open_error(QSerialPort::SerialPortError error) {
-    return with_code("Unable to open com port", error);
+    return with_code("Unable to open com port", error_number(error));
 }
 
 engine::LinkError read_error(QSerialPort::SerialPortError error) {
-    return with_code("ReadFile function failed", error);
+    return read_failure(error_number(error));
 }
 
 engine::LinkError write_error(QSerialPort::SerialPortError error) {
-    return with_code("WriteFile function failed", error);
+    return write_failure(error_number(error));
 }
 
 bool ends_port(QSerialPort::SerialPortError error) {

@@ -7,6 +7,11 @@
 
 namespace openframe::link::detail {
 
+// "ReadFile function failed (win error code: N)" and its write twin: the one
+// wording for a failed line, serial port or network, with the system's number.
+engine::LinkError read_failure(int number);
+engine::LinkError write_failure(int number);
+
 // The number shown in "(win error code: N)" for what QSerialPort reported.
 int error_number(QSerialPort::SerialPortError error);
 

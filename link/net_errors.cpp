@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include <cstdio>
+#include "link/link_errors.h"
 
 namespace openframe::link::detail {
 namespace {
@@ -32,26 +32,23 @@ constexpr Code kCodes[] = {
 constexpr int kUnknown = 5;  // EIO
 #endif
 
-engine::LinkError with_code(const char* what, QAbstractSocket::SocketError error) {
-    int number = kUnknown;
+int socket_error_number(QAbstractSocket::SocketError error) {
     for (const auto& code : kCodes) {
         if (code.error == error) {
-            number = code.number;
+            return code.number;
         }
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (win error code: %d)", what, number);
-    return engine::LinkError(text);
+    return kUnknown;
 }
 
 }  // namespace
 
 engine::LinkError net_read_error(QAbstractSocket::SocketError error) {
-    return with_code("ReadFile function failed", error);
+    return read_failure(socket_error_number(error));
 }
 
 engine::LinkError net_write_error(QAbstractSocket::SocketError error) {
-    return with_code("WriteFile function failed", error);
+    return write_failure(socket_error_number(error));
 }
 
 }  // namespace openframe::link::detail

@@ -26,6 +26,8 @@ std::string seconds_text(milliseconds span) {
 TcpLink::TcpLink(PortName name, QObject* parent) : QObject(parent), name_(std::move(name)) {
     socket_.setReadBufferSize(kSocketBufferSize);
     timer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; "given up after 3 s" means 3 s.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&socket_, &QTcpSocket::connected, this, &TcpLink::on_connected);
     connect(&socket_, &QTcpSocket::readyRead, this, &TcpLink::on_ready_read);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &TcpLink::on_error);

@@ -98,7 +98,6 @@ void ControlPanel::set_port_name(const QString& name) {
 void ControlPanel::connect_port() {
     reconnect_timer_->stop();
     unconfirmed_reconnect_ = false;
-    reconnecting_ = false;
     const QString port = widgets_.port_box->currentText();
     try {
         link_.set_port_name(port.toStdString());
@@ -126,18 +125,19 @@ void ControlPanel::report_open_failure(const engine::LinkError& error) {
     emit connect_failed(reason);
 }
 
+// While the reconnect timer runs, the link is opened by its tries, not by
+// Connect.
 void ControlPanel::on_link_opened() {
-    const QString port = QString::fromStdString(link_.port_name());
-    if (reconnecting_) {
+    if (waiting_to_reconnect()) {
         came_back();
     } else {
         widgets_.busy_label->setToolTip(QString());
-        emit port_opened(port);
+        emit port_opened(QString::fromStdString(link_.port_name()));
     }
 }
 
 void ControlPanel::on_link_open_failed(const QString& reason) {
-    if (reconnecting_) {
+    if (waiting_to_reconnect()) {
         return;  // not back yet: the next try comes with the timer
     }
     widgets_.busy_label->setToolTip(reason);
@@ -148,7 +148,6 @@ void ControlPanel::set_auto_reconnect(bool on) {
     auto_reconnect_ = on;
     if (!on) {
         reconnect_timer_->stop();
-        reconnecting_ = false;
     }
 }
 
@@ -156,9 +155,8 @@ void ControlPanel::try_reconnect() {
     if (link_.opening()) {
         return;  // the last try is still under way
     }
-    reconnecting_ = true;
+    // The link keeps the name that failed; opening it resolves it afresh.
     try {
-        link_.set_port_name(watched_port_.toStdString());
         link_.open(link::Diagnose::No);
     } catch (const engine::LinkError&) {
         return;  // not back yet
@@ -170,10 +168,9 @@ void ControlPanel::try_reconnect() {
 
 void ControlPanel::came_back() {
     reconnect_timer_->stop();
-    reconnecting_ = false;
     unconfirmed_reconnect_ = true;
     widgets_.busy_label->setToolTip(QString());
-    emit reconnected(watched_port_);
+    emit reconnected(QString::fromStdString(link_.port_name()));
 }
 
 void ControlPanel::start_output() {
@@ -271,9 +268,8 @@ void ControlPanel::report_failures() {
         cycle_.drop_link();
         emit port_closed();
         if (auto_reconnect_) {
-            watched_port_ = QString::fromStdString(link_.port_name());
             reconnect_timer_->start();
-            emit waiting_for(watched_port_);
+            emit waiting_for(QString::fromStdString(link_.port_name()));
         }
     }
 }

@@ -109,14 +109,11 @@ class ControlPanel final : public QWidget, private engine::Observer {
     std::unique_ptr<PanelDisplay> display_;
     QTimer* timer_ = nullptr;
     QTimer* reconnect_timer_ = nullptr;
-    QString watched_port_;
     bool auto_reconnect_ = true;
     // Set by a reconnect of our own, cleared by the board's first answer: a
     // port that fails again before that goes back to waiting without
     // another error display, so a flapping line cannot stack up boxes.
     bool unconfirmed_reconnect_ = false;
-    // The link is being opened by the reconnect timer, not by Connect.
-    bool reconnecting_ = false;
     bool stale_ = false;
     QTime last_answer_;
     // Qt's modal boxes keep dispatching timer events; a tick must never run

@@ -105,7 +105,12 @@ Ser2netProcess::Ser2netProcess(const std::string& device, const std::filesystem:
         const auto bridge = [&](const char* name, const std::string& accepter) {
             config << "connection: &" << name << "\n"
                    << "  accepter: " << accepter << "\n"
-                   << "  connector: serialdev," << device << ",19200n81,local\n";
+                   << "  connector: serialdev," << device
+                   << ",19200n81,local\n"
+                   // One command's connection may still be closing when the
+                   // next one connects, as in the README's setup.
+                   << "  options:\n"
+                   << "    kickolduser: true\n";
         };
         bridge("raw", "tcp,127.0.0.1," + std::to_string(raw_port_));
         bridge("rfc2217", "telnet(rfc2217),tcp,127.0.0.1," + std::to_string(rfc2217_port_));

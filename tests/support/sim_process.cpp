@@ -164,6 +164,12 @@ std::vector<LogLine> SimProcess::log_lines() const {
     return lines;
 }
 
+bool SimProcess::has_logged(const std::string& frame, std::size_t from) const {
+    const auto lines = log_lines();
+    return std::any_of(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(),
+                       [&](const LogLine& line) { return line.frame == frame; });
+}
+
 std::optional<LogLine> SimProcess::wait_for_log(const std::function<bool(const LogLine&)>& match,
                                                 std::chrono::milliseconds timeout) const {
     const auto deadline = Clock::now() + timeout;

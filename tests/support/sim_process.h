@@ -59,6 +59,9 @@ class SimProcess {
 
     // The log as written so far; a line still being written is left out.
     std::vector<LogLine> log_lines() const;
+    // Whether the board has received frame (escaped as the log writes it)
+    // since the log's line number from.
+    bool has_logged(const std::string& frame, std::size_t from = 0) const;
     // Polls the log until a line matches or the timeout passes.
     std::optional<LogLine> wait_for_log(const std::function<bool(const LogLine&)>& match,
                                         std::chrono::milliseconds timeout) const;

@@ -54,21 +54,6 @@ class EndToEndTest : public QObject {
         test_support::press_connect(*form, sim.device());
         QVERIFY(form->panel().board_link().connected());
     }
-    // Waits for a frame in the board's log while the panel keeps running.
-    static bool logged(const SimProcess& sim, const std::string& frame, int timeout_ms = 3000) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            for (const auto& l : sim.log_lines()) {
-                if (l.frame == frame) {
-                    return true;
-                }
-            }
-            QTest::qWait(10);
-        } while (t.elapsed() < timeout_ms);
-        return false;
-    }
-
   private slots:
     void init() {
         form = test_support::fresh_window();
@@ -134,11 +119,11 @@ class EndToEndTest : public QObject {
     void powerSliderSendsOneFrameAtTheWriteSlot() {
         SimProcess sim;
         connect_to(sim);
-        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
         const std::size_t mark = sim.log_lines().size();
         control<QSlider>(*form, "TBpower")->setValue(33);
         control<QSlider>(*form, "TBpower")->setValue(34);
-        QVERIFY(logged(sim, "#04p034\\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p034\\r"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(frames_from(sim, mark).size() >= 8, 3000);
         const auto after = frames_from(sim, mark);
         int power_frames = 0;
@@ -162,19 +147,19 @@ class EndToEndTest : public QObject {
                                   QStringLiteral("Status - OFF"), 5000);
 
         QTest::mouseClick(control<QPushButton>(*form, "Button4"), Qt::LeftButton);
-        QVERIFY(logged(sim, "@04start\\r", 500));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04start\\r"), 500);
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
                                   QStringLiteral("Status - ON"), 3000);
         QCOMPARE(control<ui::StatusShape>(*form, "Sh")->fill(), QColor(0, 128, 0));
 
         QTest::mouseClick(control<QPushButton>(*form, "Button5"), Qt::LeftButton);
-        QVERIFY(logged(sim, "@04stop\\r", 500));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04stop\\r"), 500);
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
                                   QStringLiteral("Status - OFF"), 3000);
         QCOMPARE(control<ui::StatusShape>(*form, "Sh")->fill(), QColor(255, 0, 0));
 
         QTest::mouseClick(control<QPushButton>(*form, "Button3"), Qt::LeftButton);
-        QVERIFY(logged(sim, "@04wr\\r", 500));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04wr\\r"), 500);
     }
 
     // A misbehaving board may cost readings, never the settings it holds:
@@ -191,7 +176,7 @@ class EndToEndTest : public QObject {
         SimProcess sim({"--fault", fault.toStdString(), "--set", "f=90", "--set", "p=70", "--set",
                         "w=30", "--set", "m=20", "--set", "s=11", "--set", "d=5", "--set", "r=25"});
         connect_to(sim);
-        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
         QTest::qWait(800);  // two more monitoring passes
         const std::string held[] = {"#04f090\\r", "#04p070\\r", "#04w030\\r", "#04m020\\r",
                                     "#04s011\\r", "#04d005\\r", "#04r025\\r"};
@@ -227,7 +212,7 @@ class EndToEndTest : public QObject {
 
         SimProcess fresh;
         connect_to(fresh);
-        QVERIFY(logged(fresh, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.has_logged("%04b\\r"), 5000);
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
@@ -237,7 +222,7 @@ class EndToEndTest : public QObject {
     void garbledBoardLeavesTheSlidersDisabled() {
         SimProcess sim({"--fault", "garble", "--fault-every", "1"});
         connect_to(sim);
-        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
         auto* power = control<QSlider>(*form, "TBpower");
         for (const char* name :
              {"TBfreq", "TBpower", "TBpwmp", "TBpwmr", "TBsweep", "Tds", "TBtrr"}) {
@@ -256,7 +241,7 @@ class EndToEndTest : public QObject {
     void frozenBoardTurnsStaleAndComesBack() {
         SimProcess sim({"--status", "1"});
         connect_to(sim);
-        QVERIFY(logged(sim, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(control<QLineEdit>(*form, "Ephase")->text() != "Ephase", 2000);
         auto* phase = control<QLineEdit>(*form, "Ephase");
         auto* status = control<QLabel>(*form, "StatusText");
@@ -299,7 +284,7 @@ class EndToEndTest : public QObject {
         }
         SimProcess fresh({"--link", path, "--set", "p=30", "--status", "1"});
         QTRY_VERIFY_WITH_TIMEOUT(form->panel().board_link().connected(), 3000);
-        QVERIFY(logged(fresh, "%04b\\r", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.has_logged("%04b\\r"), 5000);
         const auto log = fresh.log_lines();
         QVERIFY2(log.front().frame == "%@04SR\\r", qPrintable(dump(log)));
         for (const auto& line : log) {

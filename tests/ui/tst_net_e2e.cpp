@@ -92,21 +92,6 @@ class NetworkEndToEndTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(form->panel().board_link().connected(), 6000);
         QVERIFY2(status().startsWith(QStringLiteral("Connected to ")), qPrintable(status()));
     }
-    static bool logged(const SimProcess& sim, const std::string& frame, std::size_t from = 0,
-                       int timeout_ms = 3000) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            const auto lines = sim.log_lines();
-            for (std::size_t i = from; i < lines.size(); ++i) {
-                if (lines[i].frame == frame) {
-                    return true;
-                }
-            }
-            QTest::qWait(5);
-        } while (t.elapsed() < timeout_ms);
-        return false;
-    }
     static void network_rows() {
         QTest::addColumn<bool>("rfc2217");
         QTest::newRow("socket") << false;
@@ -171,15 +156,15 @@ class NetworkEndToEndTest : public QObject {
 
         std::size_t mark = sim.log_lines().size();
         control<QSlider>(*form, "TBpower")->setValue(34);
-        QVERIFY(logged(sim, "#04p034\\r", mark));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p034\\r", mark), 3000);
 
         mark = sim.log_lines().size();
         QTest::mouseClick(control<QPushButton>(*form, "Button5"), Qt::LeftButton);
-        QVERIFY(logged(sim, "@04stop\\r", mark, 500));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04stop\\r", mark), 500);
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
                                   QStringLiteral("Status - OFF"), 3000);
         QTest::mouseClick(control<QPushButton>(*form, "Button4"), Qt::LeftButton);
-        QVERIFY(logged(sim, "@04start\\r", mark, 500));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04start\\r", mark), 500);
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
                                   QStringLiteral("Status - ON"), 3000);
         QVERIFY(watcher.seen.empty());
@@ -191,7 +176,7 @@ class NetworkEndToEndTest : public QObject {
         connect_to(server.telnet_name());
         QVERIFY2(status().contains(QStringLiteral("refused COM-PORT-OPTION")),
                  qPrintable(status()));
-        QVERIFY(logged(sim, "%04b\\r", 0, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r", 0), 5000);
     }
 
     void killedServerShowsTheErrorOnceAndConnectResumes_data() { network_rows(); }
@@ -202,11 +187,17 @@ class NetworkEndToEndTest : public QObject {
         Ser2netProcess server(sim.device(), sim.temp_dir());
         const std::string name = rfc2217 ? server.rfc2217_name() : server.raw_name();
         connect_to(name);
-        QVERIFY(logged(sim, "%04b\\r", 0, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r", 0), 5000);
         // Right after the b query the cycle reads twice before it writes
         // again: the dropped connection shows as a failed read.
+        // Polled closely, not at QTRY's 50 ms: the kill must land in that gap.
         const std::size_t mark = sim.log_lines().size();
-        QVERIFY(logged(sim, "%04b\\r", mark, 2000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!sim.has_logged("%04b\\r", mark) && waited.elapsed() < 2000) {
+            QTest::qWait(5);
+        }
+        QVERIFY(sim.has_logged("%04b\\r", mark));
         server.kill_now();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
@@ -220,7 +211,7 @@ class NetworkEndToEndTest : public QObject {
         server.restart();
         const std::size_t before = sim.log_lines().size();
         connect_to(name);
-        QVERIFY(logged(sim, "%04b\\r", before, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r", before), 5000);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
 

@@ -95,14 +95,6 @@ class ScanTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(form->panel().settings_read(), 5000);
     }
     QString status_text() const { return control<QLabel>(*form, "StatusText")->text(); }
-    static bool logged(const SimProcess& sim, const std::string& frame) {
-        for (const auto& l : sim.log_lines()) {
-            if (l.frame == frame) {
-                return true;
-            }
-        }
-        return false;
-    }
 
   private slots:
     void init() {
@@ -143,7 +135,7 @@ class ScanTest : public QObject {
         QVERIFY(!start_is_default);
         QTest::qWait(800);
         QCOMPARE(form->scan_window(), nullptr);
-        QVERIFY2(!logged(sim, "#04r000\\r") && !logged(sim, "@04start\\r"),
+        QVERIFY2(!sim.has_logged("#04r000\\r") && !sim.has_logged("@04start\\r"),
                  qPrintable(dump(sim.log_lines())));
 
         // Confirmed, it runs the plan the dialog shows.
@@ -158,7 +150,7 @@ class ScanTest : public QObject {
         form->find_resonance();
         QVERIFY(form->scan_window() != nullptr);
         QCOMPARE(form->scan_window()->scan().plan().power, 15);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "#04p015\\r"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p015\\r"), 3000);
         form->scan_window()->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(form->scan_window()->scan().done(), 3000);
     }
@@ -187,7 +179,7 @@ class ScanTest : public QObject {
         QCOMPARE(control<QSlider>(*form, "TBfreq")->value(), *suggested);
         char frame[16];
         std::snprintf(frame, sizeof frame, "#04f%03d\\r", *suggested);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, frame), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged(frame), 3000);
     }
 
     // Cancel, Esc and closing the window each stop the scan at once; the
@@ -217,7 +209,7 @@ class ScanTest : public QObject {
             window->close();
         }
         // The output goes off at once, not at the next write slot.
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "@04stop\\r"), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04stop\\r"), 200);
         QTRY_VERIFY_WITH_TIMEOUT(window->scan().done(), 3000);
         QVERIFY(window->scan().restored());
         QVERIFY2(status_text().startsWith(says + kRestored), qPrintable(status_text()));

@@ -46,13 +46,6 @@ std::vector<std::string> fields_of(const std::string& line) {
     return fields;
 }
 
-// Whether the board has received frame (escaped as its log writes it).
-bool logged(const SimProcess& sim, const std::string& frame) {
-    const auto lines = sim.log_lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const test_support::LogLine& l) { return l.frame == frame; });
-}
-
 bool has_line(const std::vector<std::string>& lines, const std::string& ending) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.ends_with(ending); });
@@ -123,12 +116,12 @@ class SessionTest : public QObject {
     void presetRoundTrip() {
         SimProcess sim({"--set", "f=150", "--set", "p=80"});
         connect_to(sim);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "%04b\\r"), 5000);  // the first pass is over
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);  // the first pass is over
         const auto file = dir.filePath(QStringLiteral("board.json")).toStdString();
         form->save_settings(file);
         form->panel().move_slider(engine::Setting::Power, 10);
         form->panel().move_slider(engine::Setting::Freq, 20);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "#04p010\\r"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p010\\r"), 3000);
         std::vector<session::SettingChange> asked;
         const auto applied = form->load_settings(file, [&](const auto& changes) {
             asked = changes;
@@ -136,8 +129,8 @@ class SessionTest : public QObject {
         });
         QCOMPARE(applied.size(), std::size_t{2});
         QCOMPARE(asked.size(), std::size_t{2});
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "#04f150\\r"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(sim, "#04p080\\r"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04f150\\r"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p080\\r"), 3000);
         QCOMPARE(
             ui::describe_changes(asked),
             QStringLiteral("Frequency: 19.560 kHz \u2192 25.955 kHz\nPower: 10 % \u2192 80 %"));
