@@ -23,26 +23,44 @@ std::string seconds_text(std::chrono::milliseconds span) {
 
 }  // namespace
 
-engine::Reading complete_first_pass(BoardSession& board, const std::string& what) {
-    const std::uint64_t before = board.first_passes();
-    if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
-        throw NoAnswerError("no " + what + " within " + seconds_text(kAnswerTimeout));
-    }
-    const engine::Reading& pass = board.last_first_pass();
-    const std::string after = seconds_text(board.since_open()) + " after opening the port";
+namespace {
+
+// What the pass did not recognise, as a query the operator can look for on the
+// line; empty when it recognised everything.
+std::string first_unrecognised(const engine::Reading& pass) {
     if (!pass.has(engine::Field::Version)) {
-        throw NoAnswerError("the version query " + engine::escape(engine::version_query_frame()) +
-                            " got no recognisable reply in the " + what + ", " + after);
+        return "the version query " + engine::escape(engine::version_query_frame());
     }
     for (const engine::Setting s : engine::kAllSettings) {
         if (!pass.has(s)) {
             const engine::SettingInfo& row = engine::info(s);
-            throw NoAnswerError(std::string("the ") + row.caption + " query " +
-                                engine::escape(engine::query_frame(row.letter)) +
-                                " got no recognisable reply in the " + what + ", " + after);
+            return std::string("the ") + row.caption + " query " +
+                   engine::escape(engine::query_frame(row.letter));
         }
     }
-    return pass;
+    return {};
+}
+
+}  // namespace
+
+engine::Reading complete_first_pass(BoardSession& board, const std::string& what) {
+    for (bool retried = false;; retried = true) {
+        const std::uint64_t before = board.first_passes();
+        if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
+            throw NoAnswerError("no " + what + " within " + seconds_text(kAnswerTimeout));
+        }
+        const engine::Reading& pass = board.last_first_pass();
+        const std::string missing = first_unrecognised(pass);
+        if (missing.empty()) {
+            return pass;
+        }
+        if (retried) {
+            throw NoAnswerError(missing + " got no recognisable reply in the " + what +
+                                " nor in a fresh one, " + seconds_text(board.since_open()) +
+                                " after opening the port");
+        }
+        board.cycle().restart();
+    }
 }
 
 void run_info(const Invocation& inv, std::ostream& out) {

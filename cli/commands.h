@@ -16,7 +16,9 @@ inline constexpr std::chrono::seconds kAnswerTimeout{3};
 
 // Waits for the next first pass and insists that it recognised the version
 // and every setting: a value the board did not clearly state is never shown
-// or compared. Throws NoAnswerError naming what is missing.
+// or compared. A reply that misses its tick (a loaded machine, a server in
+// between) spoils only its pass, so a spoilt pass is read once more from the
+// start; a second one throws NoAnswerError naming what is missing.
 engine::Reading complete_first_pass(BoardSession& board, const std::string& what);
 
 void run_info(const Invocation& inv, std::ostream& out);

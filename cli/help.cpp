@@ -59,8 +59,9 @@ Exit status:
   0    done; also monitor ended by SIGTERM (after its current line)
   2    the command line is wrong (nothing was sent)
   3    the port cannot be opened (or the server not reached within 5 s)
-  4    the board does not answer, or its replies are not recognised; scan:
-       also a status other than ON while scanning (after putting it back)
+  4    the board does not answer, or its replies are not recognised in two
+       first passes running; scan: also a status other than ON while
+       scanning (after putting it back)
   5    after set, the board reports another value than the one written
   6    the link failed while in use (read or write error)
   130  monitor ended by SIGINT (Ctrl-C), after its current line; scan

@@ -46,9 +46,13 @@ const char* fault_name(Fault fault) {
     return "?";
 }
 
-FaultPlan::FaultPlan(Fault fault, int every) : fault_(fault), every_(every) {
+FaultPlan::FaultPlan(Fault fault, int every, int times)
+    : fault_(fault), every_(every), times_(times) {
     if (every_ < 1) {
         throw std::invalid_argument("a fault must affect every 1st reply or fewer");
+    }
+    if (times_ < 0) {
+        throw std::invalid_argument("a fault cannot affect fewer than no replies");
     }
 }
 
@@ -58,9 +62,10 @@ std::optional<Outgoing> FaultPlan::shape(std::string reply) {
     }
     ++count_;
     Outgoing out{std::move(reply), kAnswerDelay};
-    if (count_ % every_ != 0) {
+    if (count_ % every_ != 0 || (times_ > 0 && affected_ == times_)) {
         return out;
     }
+    ++affected_;
     switch (fault_) {
         case Fault::Stray:
             out.bytes.insert(out.bytes.begin(), '\r');

@@ -38,10 +38,11 @@ struct Outgoing {
 };
 
 // Which replies a fault affects is fixed by counting: with every = N the
-// Nth, 2Nth, ... reply, so a run can be repeated exactly.
+// Nth, 2Nth, ... reply, so a run can be repeated exactly; with times = K only
+// the first K of those (0: no end), a line that misbehaves for a while.
 class FaultPlan {
   public:
-    FaultPlan(Fault fault = Fault::None, int every = 3);
+    FaultPlan(Fault fault = Fault::None, int every = 3, int times = 0);
 
     // What goes on the line for the board's next reply; nothing when silent.
     std::optional<Outgoing> shape(std::string reply);
@@ -51,7 +52,9 @@ class FaultPlan {
   private:
     Fault fault_;
     int every_;
+    int times_;
     int count_ = 0;
+    int affected_ = 0;
 };
 
 }  // namespace openframe::sim

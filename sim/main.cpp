@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         ServerSetup setup{start,
                           options.fault,
                           options.fault_every,
+                          options.fault_times,
                           std::nullopt,
                           static_cast<std::size_t>(options.deliver_in),
                           std::nullopt,

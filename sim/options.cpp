@@ -119,6 +119,8 @@ Options parse_options(const std::vector<std::string>& args) {
             o.fault = *fault;
         } else if (name == "--fault-every") {
             o.fault_every = static_cast<int>(parse_integer(name, value(), 1, 1000000));
+        } else if (name == "--fault-times") {
+            o.fault_times = static_cast<int>(parse_integer(name, value(), 1, 1000000));
         } else if (name == "--deliver-in") {
             o.deliver_in = static_cast<int>(parse_integer(name, value(), 1, 64));
         } else if (name == "--hangup-after") {
@@ -171,6 +173,7 @@ Faults:
                        burst: affected replies repeated to more than 20 bytes
   --fault-every N      stray, garble, slow and burst affect replies N, 2N,
                        3N, ... (default 3); silent and unsolicited ignore it
+  --fault-times K      only the first K of those replies (default: no end)
   --hangup-after SECS  close the port after SECS seconds (fractions allowed),
                        so the panel's port fails, then exit
   -h, --help           show this text and exit

@@ -28,6 +28,7 @@ struct Options {
     BoardConfig board;
     Fault fault = Fault::None;
     int fault_every = 3;
+    int fault_times = 0;                 // 0: the fault never ends
     std::optional<double> hangup_after;  // seconds
     std::optional<StatusChange> status_after;
     int deliver_in = 1;          // bytes handed to the pty at once

@@ -59,7 +59,7 @@ Server::Server(const ServerSetup& setup, Board& board, Pty& pty, FrameLog* log)
       board_(board),
       pty_(pty),
       log_(log),
-      faults_(setup.fault, setup.fault_every),
+      faults_(setup.fault, setup.fault_every, setup.fault_times),
       line_(kByteTime, setup.deliver_in),
       next_unsolicited_(setup.start + kUnsolicitedInterval) {}
 

@@ -33,6 +33,7 @@ struct ServerSetup {
     Line::TimePoint start;  // the simulator's start: time zero of the log and the board
     Fault fault = Fault::None;
     int fault_every = 3;
+    int fault_times = 0;
     std::optional<std::chrono::nanoseconds> hangup_after;
     std::size_t deliver_in = 1;
     // The status the board takes by itself, and when.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -328,6 +329,18 @@ TEST(CliWithBoard, SilentOrGarbledBoardExits4SayingWhichQuery) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" s "), std::string::npos) << "says after how long: " << r.err;
     }
+}
+
+TEST(CliWithBoard, AReplyThatMissesItsTickCostsOnePassMore) {
+    const SimProcess sim(
+        {"--set", "p=30", "--fault", "slow", "--fault-every", "4", "--fault-times", "1"});
+    const CliResult r = run_cli(with_port(sim, {"get", "p", "--json"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["p"]["value"], 30);
+    const auto log = sim.log_lines();
+    const auto version_queries = std::count_if(
+        log.begin(), log.end(), [](const auto& line) { return line.frame == "%@04SR\\r"; });
+    EXPECT_EQ(version_queries, 2) << "the spoilt pass is read once more";
 }
 
 TEST(CliWithBoard, HangupDuringMonitorExits6) {

@@ -81,6 +81,15 @@ TEST(SimFaults, AffectEveryNthReplyOnly) {
     }
 }
 
+TEST(SimFaults, EndAfterTheirCount) {
+    FaultPlan plan(Fault::Garble, 2, 2);
+    std::string firsts;
+    for (int n = 1; n <= 8; ++n) {
+        firsts += plan.shape("#02p060\r")->bytes.front();
+    }
+    EXPECT_EQ(firsts, "#*#*####");
+}
+
 TEST(SimFaults, SilentSendsNothing) {
     FaultPlan plan(Fault::Silent, 1);
     EXPECT_FALSE(plan.shape("#02p060\r"));

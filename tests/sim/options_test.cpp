@@ -31,6 +31,8 @@ TEST(SimOptions, ReadsEveryOption) {
                                   "garble",
                                   "--fault-every",
                                   "1",
+                                  "--fault-times",
+                                  "4",
                                   "--hangup-after",
                                   "1.5",
                                   "--status-after",
@@ -51,6 +53,7 @@ TEST(SimOptions, ReadsEveryOption) {
     EXPECT_EQ(o.board.seed, 42u);
     EXPECT_EQ(o.fault, sim::Fault::Garble);
     EXPECT_EQ(o.fault_every, 1);
+    EXPECT_EQ(o.fault_times, 4);
     EXPECT_EQ(o.hangup_after, 1.5);
     EXPECT_EQ(o.status_after, (sim::StatusChange{2.5, '4'}));
     EXPECT_EQ(parse_options({"--status-after=0", "1"}).status_after, (sim::StatusChange{0.0, '1'}));
@@ -68,6 +71,7 @@ TEST(SimOptions, RejectsWhatItCannotRunWith) {
         {"--firmware", "1.23"},
         {"--fault", "loud"},
         {"--fault-every", "0"},
+        {"--fault-times", "0"},
         {"--hangup-after", "-1"},
         {"--hangup-after", "soon"},
         {"--log"},
