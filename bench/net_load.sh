@@ -20,16 +20,6 @@ command -v ser2net >/dev/null || {
     echo "ser2net is missing (tools/deps.sh lists it)" >&2
     exit 1
 }
-hz=$(getconf CLK_TCK)
-# CPU time of all of a process's threads in ns, as bench/panel_load.sh takes it.
-cpu_ns() {
-    if [ -r "/proc/$1/schedstat" ]; then
-        { cat "/proc/$1"/task/*/schedstat 2>/dev/null || true; } |
-            awk '{ns += $1} END {printf "%d\n", ns}'
-    else
-        awk -v hz="$hz" '{printf "%d\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"
-    fi
-}
 percent() { awk "BEGIN {printf \"%.2f\", $1 / ($2 * 1e7)}"; }
 listening() { awk -v p="$(printf '0100007F:%04X' "$1")" '$2 == p && $4 == "0A" {f = 1} END {exit !f}' /proc/net/tcp; }
 free_port() {

@@ -31,18 +31,6 @@ side_seconds=$((seconds / 3 > 10 ? seconds / 3 : 10))
 tick_ms=50
 ticks_per_loop=7
 now_ms() { date +%s%3N; }
-hz=$(getconf CLK_TCK)
-# CPU time of all of a process's threads in ns: the scheduler's own count
-# where the kernel keeps one, else user + system time in clock ticks (10 ms
-# steps, coarse for a process that idles most of the time).
-cpu_ns() {
-    if [ -r "/proc/$1/schedstat" ]; then
-        { cat "/proc/$1"/task/*/schedstat 2>/dev/null || true; } |
-            awk '{ns += $1} END {printf "%d\n", ns}'
-    else
-        awk -v hz="$hz" '{printf "%d\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"
-    fi
-}
 ratio() { awk "BEGIN {printf \"%.${3:-2}f\", $1 / $2}"; }
 frames() { wc -l <"$1"; }
 

@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 source tools/session.sh
 bin=${1:-build/all/bin}
 seconds=${2:-60}
-cpu_ns() { { cat "/proc/$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ns += $1} END {printf "%d\n", ns}'; }
 
 session_begin
 start_virtual_x 170

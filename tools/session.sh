@@ -23,6 +23,18 @@ wait_for() {
     return 1
 }
 
+# CPU time of all of a process's threads in ns: the scheduler's own count
+# where the kernel keeps one, else user + system time in clock ticks (10 ms
+# steps, coarse for a process that idles most of the time).
+cpu_ns() {
+    if [ -r "/proc/$1/schedstat" ]; then
+        { cat "/proc/$1"/task/*/schedstat 2>/dev/null || true; } |
+            awk '{ns += $1} END {printf "%d\n", ns}'
+    else
+        awk -v hz="$(getconf CLK_TCK)" '{printf "%d\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"
+    fi
+}
+
 # A virtual X server on the first free display from $1 up; the panel uses it.
 # -noreset: by default Xvfb resets when its last client leaves, so the panel,
 # connecting just after the readiness probe has left, could find no server.
