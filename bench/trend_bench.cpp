@@ -47,7 +47,7 @@ void fill(trend::History& history) {
         feed.on_reading(loop_reading(i));
         if (i % 171 == 0) {
             feed.on_event({.kind = engine::Event::Kind::SettingWritten,
-                           .letter = 'f',
+                           .setting = engine::Setting::Freq,
                            .value = static_cast<std::int32_t>(i % 256)});
         }
     }

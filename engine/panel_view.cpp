@@ -22,18 +22,14 @@ void show_first_pass(PanelView& view, const Reading& reading) {
         if (!reading.has(s)) {
             continue;
         }
-        const std::int32_t held = reading.held[index_of(s)];
-        view.sliders[index_of(s)] = std::clamp(held, info(s).minimum, info(s).maximum);
+        const std::int32_t value = reading.settings[index_of(s)];
+        view.sliders[index_of(s)] = value;
         view.sliders_enabled[index_of(s)] = true;
-        view.setting_texts[index_of(s)] = setting_text(s, held);
+        view.setting_texts[index_of(s)] = setting_text(s, value);
     }
 }
 
 void show_loop(PanelView& view, const Reading& reading) {
-    const bool answered = reading.has(Field::Potentiometer) || reading.has(Field::Measurements) ||
-                          reading.has(Field::Status);
-    view.unanswered_loops = answered ? 0 : view.unanswered_loops + 1;
-    view.readouts_stale = view.unanswered_loops >= kStaleAfterLoops;
     if (reading.has(Field::Potentiometer)) {
         show_meter(view, Meter::Potentiometer, reading.potentiometer,
                    plain_text(reading.potentiometer));
@@ -90,24 +86,20 @@ void show(PanelView& view, const Event& event) {
         case Event::Kind::Connected:
             view.port_busy_shown = false;
             view.actions_enabled = true;
-            view.unanswered_loops = 0;
             view.readouts_stale = false;
             break;
         case Event::Kind::Disconnected:
             view.port_busy_shown = true;
             view.actions_enabled = false;
             view.sliders_enabled.fill(false);
-            view.unanswered_loops = 0;
             view.readouts_stale = false;
             break;
         case Event::Kind::ReadStarted:
             show_waiting(view);
             break;
         case Event::Kind::SettingChanged:
-            if (const auto s = setting_of(event.letter)) {
-                view.sliders[index_of(*s)] = event.value;
-                view.setting_texts[index_of(*s)] = setting_text(*s, event.value);
-            }
+            view.sliders[index_of(event.setting)] = event.value;
+            view.setting_texts[index_of(event.setting)] = setting_text(event.setting, event.value);
             break;
         default:
             break;

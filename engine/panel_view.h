@@ -40,7 +40,6 @@ constexpr const MeterInfo& info(Meter m) {
 }
 
 inline constexpr Rgb kPotentiometerLow{0, 128, 64};
-inline constexpr int kStaleAfterLoops = 3;
 inline constexpr int kPotentiometerHigh = 80;  // from here on the bar turns red
 
 struct MeterView {
@@ -65,10 +64,8 @@ struct PanelView {
     bool port_busy_shown = true;
     // Start, Stop and Write need an open port.
     bool actions_enabled = false;
-    // Monitoring loops in a row in which no reply was recognised. From
-    // kStaleAfterLoops on, the readouts are the board's last answer, not its
-    // present state, and are shown greyed out.
-    int unanswered_loops = 0;
+    // The readouts are the board's last answer, not its present state (see
+    // AnswerWatch), and are shown greyed out.
     bool readouts_stale = false;
 
     MeterView& meter(Meter m) { return meters[index_of(m)]; }

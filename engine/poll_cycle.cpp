@@ -17,7 +17,7 @@ enum class Read : std::uint8_t {
 enum class Then : std::uint8_t {
     Nothing,
     BeginFirstPass,
-    ApplySettings,  // the sliders go to the values read; hands over the first pass
+    ApplySettings,  // what the pass read becomes what is known; hands it over
     BeginLoop,      // the write slot: every pending setting goes out
     HandOverLoop,
 };
@@ -61,11 +61,7 @@ const std::array<PollCycle::Step, PollCycle::kLastStep + 1> PollCycle::kSteps{{
 }};
 // clang-format on
 
-PollCycle::PollCycle(Link& link) : link_(link) {
-    for (const Setting s : kAllSettings) {
-        positions_[index_of(s)] = info(s).start_position;
-    }
-}
+PollCycle::PollCycle(Link& link, OnRead on_read) : link_(link), on_read_(on_read) {}
 
 void PollCycle::subscribe(Observer& observer) {
     observers_.push_back(&observer);
@@ -81,20 +77,13 @@ void PollCycle::tick() {
     if (!link_.connected()) {
         if (was_connected_) {
             was_connected_ = false;
+            board_.forget();
             publish({.kind = Event::Kind::Disconnected});
         }
         return;
     }
     if (!was_connected_) {
-        // A new connection may reach a board that was power-cycled or
-        // replaced: its values are read afresh before anything is written,
-        // and a move nobody has written yet is dropped with the old line.
-        was_connected_ = true;
-        poll_step_ = 0;
-        for (const Setting s : kAllSettings) {
-            store_.set_pending(s, false);
-        }
-        publish({.kind = Event::Kind::Connected});
+        begin_connection();
     }
     try {
         perform(kSteps[static_cast<std::size_t>(poll_step_)]);
@@ -107,6 +96,16 @@ void PollCycle::tick() {
     if (poll_step_ > kLastStep) {
         poll_step_ = kFirstLoopStep;
     }
+}
+
+void PollCycle::begin_connection() {
+    // A new connection may reach a board that was power-cycled or replaced:
+    // its values are read afresh before anything is written.
+    was_connected_ = true;
+    write_failed_ = false;
+    poll_step_ = 0;
+    board_.forget();
+    publish({.kind = Event::Kind::Connected});
 }
 
 void PollCycle::perform(const Step& step) {
@@ -122,9 +121,11 @@ void PollCycle::perform(const Step& step) {
         case Then::BeginFirstPass:
             reading_.pass = Reading::Pass::First;
             reading_.recognised.reset();
+            reading_.version.clear();
+            clamped_.fill(false);
             break;
         case Then::ApplySettings:
-            apply_settings();
+            apply_first_pass();
             publish_reading();
             break;
         case Then::BeginLoop:
@@ -183,48 +184,48 @@ void PollCycle::learn(Field field) {
                 return;
             }
             const std::int32_t value = read_field(reply, 4);
-            reading_.settings[index_of(s)] = value;
-            store_.set_value(s, value);
+            const std::int32_t clamped = std::clamp(value, info(s).minimum, info(s).maximum);
+            reading_.settings[index_of(s)] = clamped;
+            clamped_[index_of(s)] = clamped != value;
             break;
         }
     }
     reading_.mark(field);
 }
 
-void PollCycle::apply_settings() {
-    // Only settings the board answered go onto the sliders: a missed reply
-    // never invents a value. What the panel holds, shows and writes is always
-    // where the slider stands, clamped into its range: a board value the
-    // slider cannot show goes back as the slider's value, whether or not the
-    // slider had to move for it, and a slider that moved writes its new
-    // position back as well.
+void PollCycle::apply_first_pass() {
+    // Only settings the board answered are learnt: a missed reply never
+    // invents a value. On the panel a setting whose slider has to move for
+    // the board's value writes it back, as does a value the slider could only
+    // show clamped, so the board holds what the panel shows.
+    board_.set_version(reading_.has(Field::Version) ? std::optional(reading_.version)
+                                                    : std::nullopt);
     for (const Setting s : kAllSettings) {
         if (!reading_.has(s)) {
             continue;
         }
-        const SettingInfo& row = info(s);
-        const std::int32_t read = store_.value(s);
-        const std::int32_t clamped = std::clamp(read, row.minimum, row.maximum);
-        if (clamped != read || clamped != positions_[index_of(s)]) {
-            positions_[index_of(s)] = clamped;
-            store_.set_value(s, clamped);
-            store_.set_pending(s, true);
+        const std::int32_t read = reading_.settings[index_of(s)];
+        if (on_read_ == OnRead::LearnOnly) {
+            board_.set_pending(s, false);
+        } else if (read != board_.value(s) || clamped_[index_of(s)]) {
+            board_.set_pending(s, true);
         }
+        board_.set_value(s, read);
+        board_.set_known(s);
     }
 }
 
 void PollCycle::write_pending() {
     for (const Setting s : kAllSettings) {
-        if (!store_.pending(s)) {
+        if (!board_.pending(s)) {
             continue;
         }
-        const char letter = info(s).letter;
-        const std::int32_t value = store_.value(s);
-        store_.set_pending(s, false);
-        const std::string frame = set_frame(kUnitAddress, letter, value);
+        const std::int32_t value = board_.value(s);
+        board_.set_pending(s, false);
+        const std::string frame = set_frame(kUnitAddress, info(s).letter, value);
         if (send(frame)) {
             publish({.kind = Event::Kind::SettingWritten,
-                     .letter = letter,
+                     .setting = s,
                      .value = value,
                      .frame = frame});
         }
@@ -239,13 +240,12 @@ void PollCycle::restart() {
 void PollCycle::move_setting(Setting s, std::int32_t position) {
     const SettingInfo& row = info(s);
     const std::int32_t clamped = std::clamp(position, row.minimum, row.maximum);
-    if (clamped == positions_[index_of(s)]) {
+    if (clamped == board_.value(s)) {
         return;
     }
-    positions_[index_of(s)] = clamped;
-    store_.set_value(s, clamped);
-    store_.set_pending(s, true);
-    publish({.kind = Event::Kind::SettingChanged, .letter = row.letter, .value = clamped});
+    board_.set_value(s, clamped);
+    board_.set_pending(s, true);
+    publish({.kind = Event::Kind::SettingChanged, .setting = s, .value = clamped});
 }
 
 void PollCycle::send_action(Action action) {
@@ -259,12 +259,13 @@ void PollCycle::drop_link() {
     link_.close();
     if (was_connected_) {
         was_connected_ = false;
+        board_.forget();
         publish({.kind = Event::Kind::Disconnected});
     }
 }
 
 bool PollCycle::send(const std::string& frame) {
-    // After one failed write the program is ending: nothing more goes out,
+    // After one failed write the line is lost: nothing more goes out on it,
     // and the failure is told once.
     if (write_failed_) {
         return false;
@@ -288,9 +289,7 @@ void PollCycle::publish(Event event) {
 
 void PollCycle::publish_reading() {
     reading_.tick = ticks_;
-    for (const Setting s : kAllSettings) {
-        reading_.held[index_of(s)] = store_.value(s);
-    }
+    reading_.settings = board_.values();
     for (Observer* observer : observers_) {
         observer->on_reading(reading_);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/board_state.h"
 #include "engine/link.h"
 #include "engine/protocol.h"
 #include "engine/reading.h"
@@ -15,12 +16,18 @@
 
 namespace openframe::engine {
 
+// What a first pass does with the settings it read. The panel moves its
+// sliders to them, and every slider that moved writes its value back (a value
+// outside the slider's range goes back clamped). A command-line tool only
+// learns them: it writes what its command asks and nothing else.
+enum class OnRead : std::uint8_t { MoveSliders, LearnOnly };
+
 class PollCycle {
   public:
     static constexpr std::int8_t kFirstLoopStep = 14;
     static constexpr std::int8_t kLastStep = 20;
 
-    explicit PollCycle(Link& link);
+    explicit PollCycle(Link& link, OnRead on_read = OnRead::MoveSliders);
 
     void subscribe(Observer& observer);
     void unsubscribe(Observer& observer);
@@ -39,14 +46,13 @@ class PollCycle {
     void move_setting(Setting s, std::int32_t position);
     // Start, Stop or Write, sent at once.
     void send_action(Action action);
-    // The port failed and is given up; the next open starts a fresh first pass.
+    // The port is given up; the next open starts a fresh first pass.
     void drop_link();
 
     std::int8_t poll_step() const { return poll_step_; }
-    const SettingStore& store() const { return store_; }
-    std::int32_t position(Setting s) const { return positions_[index_of(s)]; }
-    // True once a frame could not be written: the program is ending and
-    // nothing more goes out.
+    const BoardState& board() const { return board_; }
+    // True once a frame could not be written on this line: nothing more goes
+    // out until the next connection.
     bool write_failed() const { return write_failed_; }
 
   private:
@@ -55,7 +61,8 @@ class PollCycle {
 
     void perform(const Step& step);
     void read_reply();
-    void apply_settings();
+    void begin_connection();
+    void apply_first_pass();
     void write_pending();
     void learn(Field field);
     // False when the frame did not go out.
@@ -64,12 +71,15 @@ class PollCycle {
     void publish_reading();
 
     Link& link_;
+    OnRead on_read_;
     std::vector<Observer*> observers_;
-    SettingStore store_;
-    // Where each setting's slider stands; the cycle moves it at step 10.
-    std::array<std::int32_t, kSettingCount> positions_{};
+    BoardState board_;
     ReplyBuffer buffer_;
+    // The pass under way; a first pass reaches board_ only when it hands
+    // over, so a pass cut short by Read leaves nothing half learnt.
     Reading reading_;
+    // Settings of this first pass that the board reported outside their range.
+    std::array<bool, kSettingCount> clamped_{};
     std::int8_t poll_step_ = 0;
     std::uint64_t ticks_ = 0;
     bool was_connected_ = false;

@@ -45,13 +45,10 @@ struct Reading {
     std::uint64_t tick = 0;  // the tick that ended the pass, counted from 0
     std::bitset<kFieldCount> recognised;
 
-    std::string version;  // "SR1.2"
-    // As the board reported them.
+    std::string version;  // "SR1.2"; empty when not recognised
+    // The settings as the panel holds them after the pass: the board's
+    // values, each clamped into its slider's range where it was read.
     std::array<std::int32_t, kSettingCount> settings{};
-    // The panel's own values after the pass: what the boxes show and what a
-    // pending setting's write slot sends (a value outside a slider's range
-    // comes back clamped when the slider had to move).
-    std::array<std::int32_t, kSettingCount> held{};
     std::int32_t potentiometer = 0;
     Measurements measurements;
     char status = '\0';  // the code character; see status_view()
@@ -67,16 +64,16 @@ struct Event {
         Connected,       // the first tick on an open link
         Disconnected,    // the link was closed
         ReadStarted,     // Read: a new first pass begins at the next tick
-        SettingChanged,  // the operator moved a setting: letter, value (pending)
-        SettingWritten,  // a set frame went out: letter, value, frame
+        SettingChanged,  // the operator moved a setting: setting, value (pending)
+        SettingWritten,  // a set frame went out: setting, value, frame
         ActionSent,      // Start, Stop or Write went out: action, frame
         ReadFailed,      // error: the link's text; the step is tried again
-        WriteFailed,     // error, frame: nothing more is written after this
+        WriteFailed,     // error, frame: nothing more is written on this line
     };
 
     Kind kind = Kind::Connected;
     std::uint64_t tick = 0;  // the tick it happened on or after
-    char letter = '\0';
+    Setting setting = Setting::Freq;
     std::int32_t value = 0;
     Action action = Action::Write;
     std::string frame{};

@@ -6,20 +6,27 @@ namespace openframe::engine {
 
 namespace {
 
-// The settings go back at the next write slot; a cycle that has not written
-// them within three loops will not.
+// The settings go back at the next write slot and the board answers in the
+// loop after it; a restore not confirmed within three loops will not be.
 constexpr int kRestoreTicks = 3 * kLoopTicks;
 
 constexpr char kStatusOn = '1';
 constexpr char kStatusOff = '0';
 
+constexpr std::int64_t kRestoreAndConfirmTicks = 2 * kLoopTicks;
+
 }  // namespace
+
+std::int64_t scan_ticks(const ScanPlan& plan) {
+    const auto count = static_cast<std::int64_t>(plan.indices().size());
+    return (count + 1) * kScanTicksPerIndex + kRestoreAndConfirmTicks;
+}
 
 ResonanceScan::ResonanceScan(PollCycle& cycle, ScanPlan plan)
     : cycle_(cycle), plan_(plan), indices_(plan.indices()) {
     check_plan(plan_);
     for (std::size_t i = 0; i < kScanSettings.size(); ++i) {
-        before_[i] = cycle_.position(kScanSettings[i]);
+        before_[i] = cycle_.board().value(kScanSettings[i]);
     }
     cycle_.subscribe(*this);
 }
@@ -31,7 +38,7 @@ ResonanceScan::~ResonanceScan() {
 std::int32_t ResonanceScan::before(Setting s) const {
     const auto at = std::find(kScanSettings.begin(), kScanSettings.end(), s);
     return at == kScanSettings.end()
-               ? cycle_.position(s)
+               ? cycle_.board().value(s)
                : before_[static_cast<std::size_t>(at - kScanSettings.begin())];
 }
 
@@ -43,19 +50,19 @@ void ResonanceScan::on_reading(const Reading& reading) {
         }
         return;
     }
-    Seen seen{.kind = Seen::Kind::Loop,
-              .has_measurements = reading.has(Field::Measurements),
-              .has_status = reading.has(Field::Status),
-              .measurements = reading.measurements,
-              .status = reading.status};
-    seen_.push_back(std::move(seen));
+    seen_.push_back({.kind = Seen::Kind::Loop,
+                     .answered = reading.recognised.any(),
+                     .has_measurements = reading.has(Field::Measurements),
+                     .has_status = reading.has(Field::Status),
+                     .measurements = reading.measurements,
+                     .status = reading.status});
 }
 
 void ResonanceScan::on_event(const Event& event) {
     switch (event.kind) {
         case Event::Kind::SettingWritten:
-            if (event.letter == info(Setting::Freq).letter) {
-                seen_.push_back({.kind = Seen::Kind::FrequencyWritten});
+            if (event.setting == Setting::Freq) {
+                seen_.push_back({.kind = Seen::Kind::FrequencyWritten, .value = event.value});
             }
             break;
         case Event::Kind::ReadFailed:
@@ -73,20 +80,15 @@ void ResonanceScan::on_event(const Event& event) {
 }
 
 void ResonanceScan::step() {
-    while (!seen_.empty() && phase_ != Phase::Done) {
+    while (!seen_.empty()) {
         const Seen seen = std::move(seen_.front());
         seen_.pop_front();
         take(seen);
     }
-    if (owed_ && std::any_of(seen_.begin(), seen_.end(),
-                             [](const Seen& s) { return s.kind == Seen::Kind::Reread; })) {
-        restore_after_reconnect();
-    }
-    seen_.clear();
     if (phase_ == Phase::Preparing) {
         start_output_when_prepared();
     } else if (phase_ == Phase::Restoring) {
-        finish_if_restored();
+        check_restore();
         if (phase_ == Phase::Restoring && ++restore_ticks_ > kRestoreTicks) {
             phase_ = Phase::Done;
         }
@@ -99,52 +101,68 @@ void ResonanceScan::take(const Seen& seen) {
             take_loop(seen);
             break;
         case Seen::Kind::FrequencyWritten:
+            last_frequency_ = seen.value;
             if (phase_ == Phase::Stepping && frequency_pending_) {
                 frequency_pending_ = false;
                 loops_since_write_ = 0;
             }
             break;
         case Seen::Kind::ReadFailed:
-            // While restoring, the cycle tries the step again; its owner
-            // decides whether the port is given up.
-            if (phase_ != Phase::Restoring) {
-                failure_ = seen.error;
-                cancel(End::ReadFailed);
-            }
-            break;
         case Seen::Kind::WriteFailed:
-            failure_ = seen.error;
-            end_at_once(End::WriteFailed);
-            break;
         case Seen::Kind::Lost:
-            connected_ = false;
-            if (phase_ == Phase::Restoring) {
-                // What was still pending is dropped with the old line.
-                phase_ = Phase::Done;
-                owed_ = true;
-            } else {
-                cancel(End::Disconnected);
+            if (phase_ == Phase::Done && !owed_) {
+                break;  // over and done with before the line went
+            }
+            if (seen.kind == Seen::Kind::Lost) {
+                stop(End::Disconnected);
+                line_lost();
+                break;
+            }
+            // The line is as good as lost: nothing the cycle writes on it now
+            // can be trusted to arrive. Whoever owns the line closes it.
+            if (end_ == End::None) {
+                failure_ = seen.error;
+            }
+            stop(seen.kind == Seen::Kind::ReadFailed ? End::ReadFailed : End::WriteFailed);
+            if (seen.kind == Seen::Kind::WriteFailed) {
+                line_lost();
             }
             break;
         case Seen::Kind::Reread:
+            if (owed_) {
+                // The new line's first pass has read the board as the scan
+                // left it; now the old settings can go out.
+                owed_ = false;
+                connected_ = true;
+                phase_ = Phase::Restoring;
+                restore_ticks_ = 0;
+                put_back();
+            }
             break;
     }
 }
 
 void ResonanceScan::take_loop(const Seen& seen) {
     if (phase_ == Phase::Restoring) {
+        if (restore_written_ && seen.answered) {
+            phase_ = Phase::Done;
+            restored_ = !started_output_ || stop_sent_;
+        }
+        return;
+    }
+    if (phase_ == Phase::Done) {
         return;
     }
     missing_in_row_ = seen.has_measurements && seen.has_status ? 0 : missing_in_row_ + 1;
     if (missing_in_row_ >= 2) {
-        cancel(End::NoReply);
+        stop(End::NoReply);
         return;
     }
     if (seen.has_status) {
         if (phase_ == Phase::Waiting) {
             if (seen.status != kStatusOn && seen.status != kStatusOff) {
                 status_seen_ = seen.status;
-                cancel(End::Status);
+                stop(End::Status);
                 return;
             }
             was_on_ = seen.status == kStatusOn;
@@ -153,7 +171,7 @@ void ResonanceScan::take_loop(const Seen& seen) {
         }
         if ((was_on_ || started_output_) && seen.status != kStatusOn) {
             status_seen_ = seen.status;
-            cancel(End::Status);
+            stop(End::Status);
             return;
         }
     }
@@ -168,7 +186,7 @@ void ResonanceScan::take_loop(const Seen& seen) {
     points_.push_back({.index = indices_[next_], .measurements = seen.measurements});
     ++next_;
     if (next_ == indices_.size()) {
-        cancel(End::Finished);
+        stop(End::Finished);
     } else {
         move_to_index();
     }
@@ -176,6 +194,7 @@ void ResonanceScan::take_loop(const Seen& seen) {
 
 void ResonanceScan::prepare() {
     phase_ = Phase::Preparing;
+    prepared_ = true;
     // Tracking off first, so the board stays on the frequencies written, and
     // the power down to the cap before the output is started.
     cycle_.move_setting(Setting::TrackRange, 0);
@@ -184,8 +203,8 @@ void ResonanceScan::prepare() {
 }
 
 void ResonanceScan::start_output_when_prepared() {
-    const SettingStore& store = cycle_.store();
-    if (store.pending(Setting::Power) || store.pending(Setting::TrackRange)) {
+    const BoardState& board = cycle_.board();
+    if (board.pending(Setting::Power) || board.pending(Setting::TrackRange)) {
         return;
     }
     if (!was_on_) {
@@ -203,40 +222,38 @@ void ResonanceScan::move_to_index() {
     cycle_.move_setting(Setting::Freq, indices_[next_]);
     // A frequency the cycle already holds goes out nowhere: its loops count
     // from the next one.
-    frequency_pending_ = cycle_.store().pending(Setting::Freq);
+    frequency_pending_ = cycle_.board().pending(Setting::Freq);
     loops_since_write_ = 0;
 }
 
-void ResonanceScan::cancel(End why) {
+void ResonanceScan::cancel() {
+    stop(End::Cancelled);
+}
+
+void ResonanceScan::abandon() {
+    stop(End::Abandoned);
+}
+
+void ResonanceScan::stop(End why) {
+    if (end_ == End::None) {
+        end_ = why;
+    }
     if (phase_ == Phase::Restoring || phase_ == Phase::Done) {
         return;
     }
-    end_ = why;
     phase_ = Phase::Restoring;
     restore_ticks_ = 0;
-    // The output first: a board the scan started must not go on being driven
-    // while the settings wait for their write slot.
-    if (started_output_ && connected_ && !cycle_.write_failed()) {
-        cycle_.send_action(Action::Stop);
-        stop_sent_ = !cycle_.write_failed();
-    }
-    // Even on a closed port: held pending, they go out once it is open again.
-    for (std::size_t i = 0; i < kScanSettings.size(); ++i) {
-        cycle_.move_setting(kScanSettings[i], before_[i]);
-    }
     if (!connected_ || cycle_.write_failed()) {
-        phase_ = Phase::Done;
-        owed_ = !connected_ && !cycle_.write_failed();
+        line_lost();
         return;
     }
-    finish_if_restored();
+    put_back();
 }
 
-void ResonanceScan::restore_after_reconnect() {
-    owed_ = false;
-    connected_ = true;
-    phase_ = Phase::Restoring;
-    restore_ticks_ = 0;
+void ResonanceScan::put_back() {
+    restore_written_ = false;
+    // The output first: a board the scan started must not go on being driven
+    // while the settings wait for their write slot.
     if (started_output_ && !stop_sent_) {
         cycle_.send_action(Action::Stop);
         stop_sent_ = !cycle_.write_failed();
@@ -244,28 +261,26 @@ void ResonanceScan::restore_after_reconnect() {
     for (std::size_t i = 0; i < kScanSettings.size(); ++i) {
         cycle_.move_setting(kScanSettings[i], before_[i]);
     }
-    if (cycle_.write_failed()) {
-        phase_ = Phase::Done;
-        return;
-    }
-    finish_if_restored();
+    check_restore();
 }
 
-void ResonanceScan::finish_if_restored() {
-    const SettingStore& store = cycle_.store();
+void ResonanceScan::check_restore() {
+    const BoardState& board = cycle_.board();
     if (std::none_of(kScanSettings.begin(), kScanSettings.end(),
-                     [&](Setting s) { return store.pending(s); })) {
-        phase_ = Phase::Done;
-        restored_ = !started_output_ || stop_sent_;
+                     [&](Setting s) { return board.pending(s); })) {
+        restore_written_ = true;
     }
 }
 
-void ResonanceScan::end_at_once(End why) {
-    if (end_ == End::None) {
-        end_ = why;
-    }
-    phase_ = Phase::Done;
+void ResonanceScan::line_lost() {
+    // Whatever went out on the failing line may not have arrived, a Stop
+    // included; the next connection's first pass tells where the board stands.
+    connected_ = false;
+    owed_ = true;
     restored_ = false;
+    restore_written_ = false;
+    stop_sent_ = false;
+    phase_ = Phase::Done;
 }
 
 std::int64_t ResonanceScan::ticks_left() const {
@@ -273,11 +288,11 @@ std::int64_t ResonanceScan::ticks_left() const {
     switch (phase_) {
         case Phase::Waiting:
         case Phase::Preparing:
-            return (remaining + 1) * kScanTicksPerIndex + kLoopTicks;
+            return (remaining + 1) * kScanTicksPerIndex + kRestoreAndConfirmTicks;
         case Phase::Stepping:
-            return remaining * kScanTicksPerIndex + kLoopTicks;
+            return remaining * kScanTicksPerIndex + kRestoreAndConfirmTicks;
         case Phase::Restoring:
-            return kLoopTicks;
+            return kRestoreAndConfirmTicks;
         case Phase::Done:
             break;
     }

@@ -26,6 +26,10 @@ namespace openframe::engine {
 inline constexpr int kLoopTicks = PollCycle::kLastStep - PollCycle::kFirstLoopStep + 1;
 inline constexpr int kScanTicksPerIndex = 2 * kLoopTicks;
 
+// Ticks a whole scan of plan takes at the cycle's pace: preparing, two loops
+// per index, then the restore and the loop that confirms it.
+std::int64_t scan_ticks(const ScanPlan& plan);
+
 // The settings a scan changes and puts back.
 inline constexpr std::array<Setting, 3> kScanSettings{Setting::Freq, Setting::Power,
                                                       Setting::TrackRange};
@@ -37,13 +41,13 @@ class ResonanceScan final : public Observer {
         Preparing,  // tracking range 0 and the power cap on their way out
         Stepping,
         Restoring,  // the settings before the scan on their way back
-        Done,
+        Done,       // restored, or the restore is owed (restore_owed())
     };
     enum class End : std::uint8_t {
         None,          // still running
         Finished,      // every index measured
         Cancelled,     // by the operator
-        WindowClosed,  // the operator closed the scan's window
+        Abandoned,     // its owner went away (a window closed, a program ending)
         Status,        // the board reported a status other than ON (or OFF before the start)
         NoReply,       // measurements or status missing for two loops in a row
         ReadFailed,
@@ -64,12 +68,15 @@ class ResonanceScan final : public Observer {
     void step();
     // The operator stops the scan: the output is stopped at once if the scan
     // started it, and the settings go back at the next write slot.
-    void cancel(End why = End::Cancelled);
+    void cancel();
+    // As cancel(), when whoever runs the scan goes away.
+    void abandon();
 
     Phase phase() const { return phase_; }
     bool done() const { return phase_ == Phase::Done; }
     End end() const { return end_; }
-    // Done, and everything changed went back to the board.
+    // Done, and everything changed went back to the board: the frames went
+    // out and the board answered after them.
     bool restored() const { return restored_; }
 
     const ScanPlan& plan() const { return plan_; }
@@ -78,9 +85,17 @@ class ResonanceScan final : public Observer {
     ScanSummary summary() const { return summarise(points_); }
     std::int32_t before(Setting s) const;
     bool was_on() const { return was_on_; }
+    bool started_output() const { return started_output_; }
     // The scan started the output and has not been able to stop it.
     bool output_left_on() const { return started_output_ && !stop_sent_; }
-    // The port closed before everything went back. A new connection reads
+    // The board may still be driving at the scan's settings: the output was
+    // on or started and the board has not confirmed that it is back.
+    bool may_be_driving() const { return (was_on_ || started_output_) && !restored_; }
+    // The scan had changed the board's power and tracking range.
+    bool prepared() const { return prepared_; }
+    // The last frequency index that went out, while stepping.
+    std::int32_t last_frequency() const { return last_frequency_; }
+    // The line was lost before everything went back. A new connection reads
     // the board before it writes anything; once that first pass has read the
     // scan's settings, the scan puts them back (and stops an output it
     // started), restoring again. Keep calling step() while this holds.
@@ -107,10 +122,12 @@ class ResonanceScan final : public Observer {
             Reread,  // a first pass read the scan's settings
         };
         Kind kind = Kind::Loop;
+        bool answered = false;  // any reply recognised
         bool has_measurements = false;
         bool has_status = false;
         Measurements measurements{};
         char status = '\0';
+        std::int32_t value = 0;  // the frequency written
         std::string error{};
     };
 
@@ -119,9 +136,12 @@ class ResonanceScan final : public Observer {
     void prepare();
     void start_output_when_prepared();
     void move_to_index();
-    void finish_if_restored();
-    void end_at_once(End why);
-    void restore_after_reconnect();
+    // Ends the scan for why and starts putting the board back.
+    void stop(End why);
+    // Stops an output the scan started and moves its settings back.
+    void put_back();
+    void check_restore();
+    void line_lost();
 
     PollCycle& cycle_;
     ScanPlan plan_;
@@ -134,8 +154,13 @@ class ResonanceScan final : public Observer {
     bool was_on_ = false;
     bool started_output_ = false;  // the scan sent Start
     bool stop_sent_ = false;
+    bool prepared_ = false;
     bool connected_ = true;
     bool owed_ = false;
+    // Every restore frame went out; a loop the board answers after them
+    // confirms that the line carried them.
+    bool restore_written_ = false;
+    std::int32_t last_frequency_ = -1;
     std::size_t next_ = 0;  // into indices_
     bool frequency_pending_ = false;
     int loops_since_write_ = 0;
@@ -146,10 +171,17 @@ class ResonanceScan final : public Observer {
     std::vector<ScanPoint> points_;
 };
 
+// Whether whoever reports a lost line's restore opens the line again and so
+// can still carry it out (the panel), or ends (a command).
+enum class Reconnects : std::uint8_t { Yes, No };
+
 // "Resonance scan finished", "... cancelled", "... aborted: the board
 // reported Status - Overcurrent": what ended it, without the restore.
 std::string end_text(const ResonanceScan& scan);
-// What became of the settings and the output: restored, or what is left.
-std::string restore_text(const ResonanceScan& scan);
+// What became of the settings and the output: restored, or what is left and
+// whether the board may still be driving.
+std::string restore_text(const ResonanceScan& scan, Reconnects reconnects = Reconnects::Yes);
+// Both, as one message.
+std::string outcome_text(const ResonanceScan& scan, Reconnects reconnects = Reconnects::Yes);
 
 }  // namespace openframe::engine

@@ -22,8 +22,8 @@ std::string end_text(const ResonanceScan& scan) {
             return "Resonance scan finished";
         case End::Cancelled:
             return "Resonance scan cancelled";
-        case End::WindowClosed:
-            return aborted + "its window was closed";
+        case End::Abandoned:
+            return aborted + "it was closed before its end";
         case End::Status: {
             const auto view = status_view(scan.status_seen());
             return aborted + "the board reported " +
@@ -42,7 +42,7 @@ std::string end_text(const ResonanceScan& scan) {
     return aborted;
 }
 
-std::string restore_text(const ResonanceScan& scan) {
+std::string restore_text(const ResonanceScan& scan, Reconnects reconnects) {
     if (scan.restored()) {
         std::string output = scan.was_on() ? "output on" : "output off";
         if (scan.was_on() && scan.end() == ResonanceScan::End::Status) {
@@ -50,21 +50,32 @@ std::string restore_text(const ResonanceScan& scan) {
         }
         return "Restored " + restored_settings_text(scan) + ", " + output + ".";
     }
-    if (scan.end() == ResonanceScan::End::WriteFailed) {
-        return "Nothing could be restored: the port takes no more frames.";
+    std::string text;
+    if (scan.restore_owed() && reconnects == Reconnects::Yes) {
+        text = "Not restored yet: " + restored_settings_text(scan) +
+               " go back once the port is open again and the board's settings have been read";
+        text += scan.started_output() ? ", and the output is stopped." : ".";
+    } else {
+        text = "Not restored: " + restored_settings_text(scan) + " did not reach the board.";
     }
-    if (!scan.restore_owed()) {
-        return "Not restored: " + restored_settings_text(scan) + " did not reach the board.";
-    }
-    std::string text = "Not restored yet: " + restored_settings_text(scan) +
-                       " go back once the port is open again and the board's settings have "
-                       "been read.";
-    if (scan.output_left_on()) {
-        text +=
-            " The scan started the output and could not stop it: it is stopped then; "
-            "press Stop on the board if it is within reach.";
+    if (scan.may_be_driving()) {
+        text += " The output may still be ON";
+        if (scan.prepared()) {
+            text += " at up to " + setting_text(Setting::Power, scan.plan().power) +
+                    " power, tracking range 0";
+            if (scan.last_frequency() >= 0) {
+                text += ", frequency " + frequency_text(scan.last_frequency());
+            }
+        }
+        text += reconnects == Reconnects::Yes && scan.restore_owed()
+                    ? "; press Stop on the board if it is within reach."
+                    : ": press Stop, or stop it on the board.";
     }
     return text;
+}
+
+std::string outcome_text(const ResonanceScan& scan, Reconnects reconnects) {
+    return end_text(scan) + ". " + restore_text(scan, reconnects);
 }
 
 }  // namespace openframe::engine

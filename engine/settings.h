@@ -73,23 +73,6 @@ constexpr std::optional<Setting> setting_of(char letter) {
     return std::nullopt;
 }
 
-// Value and pending mark of each setting. Values start at 0, not at the
-// sliders' start positions; pending means "still to be written to the board".
-class SettingStore {
-  public:
-    std::int32_t value(Setting s) const { return entries_[index_of(s)].value; }
-    bool pending(Setting s) const { return entries_[index_of(s)].pending; }
-    void set_value(Setting s, std::int32_t v) { entries_[index_of(s)].value = v; }
-    void set_pending(Setting s, bool p) { entries_[index_of(s)].pending = p; }
-
-  private:
-    struct Entry {
-        std::int32_t value = 0;
-        bool pending = false;
-    };
-    std::array<Entry, kSettingCount> entries_{};
-};
-
 inline constexpr std::size_t kFrequencyCount = 256;
 extern const std::array<std::int32_t, kFrequencyCount> frequency_table;
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/event_text.h"
 #include "session/csv.h"
 
 namespace openframe::session {
@@ -36,7 +37,7 @@ void Recorder::on_event(const engine::Event& event) {
         return;
     }
     try {
-        auto text = event_text(event, disconnected_);
+        auto text = engine::event_text(event, disconnected_);
         if (event.kind == engine::Event::Kind::Disconnected) {
             disconnected_ = true;
         } else if (event.kind == engine::Event::Kind::Connected) {

@@ -115,29 +115,6 @@ Row format_row(const engine::Reading& reading, const Stamp& stamp) {
     return row;
 }
 
-std::optional<std::string> event_text(const engine::Event& event, bool after_disconnect) {
-    using Kind = engine::Event::Kind;
-    switch (event.kind) {
-        case Kind::Connected:
-            return after_disconnect ? "reconnected" : "connected";
-        case Kind::Disconnected:
-            return "disconnected";
-        case Kind::ReadStarted:
-            return "read started";
-        case Kind::SettingChanged:
-            return std::nullopt;
-        case Kind::SettingWritten:
-            return "set " + std::string(1, event.letter) + "=" + std::to_string(event.value);
-        case Kind::ActionSent:
-            return engine::action_name(event.action);
-        case Kind::ReadFailed:
-            return "read error: " + event.error;
-        case Kind::WriteFailed:
-            return "write failed: " + event.error;
-    }
-    return std::nullopt;
-}
-
 Row event_row(std::string text, const Stamp& stamp) {
     Row row = stamped_row(stamp);
     at(row, Column::Event) = std::move(text);

@@ -35,12 +35,6 @@ Row header_row();
 // else stays empty rather than repeating an older value.
 Row format_row(const engine::Reading& reading, const Stamp& stamp);
 
-// What the event column says, or nothing for an event not worth a row (a
-// moved slider: the set frame that follows it is recorded instead).
-// after_disconnect: the link was closed since the last Connected, so a
-// Connected now is a reconnection.
-std::optional<std::string> event_text(const engine::Event& event, bool after_disconnect);
-
 // A row with only the times and the event column filled.
 Row event_row(std::string text, const Stamp& stamp);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/event_text.h"
 #include "engine/settings.h"
 
 namespace openframe::trend {
@@ -64,17 +65,14 @@ void TrendFeed::on_reading(const engine::Reading& reading) {
 void TrendFeed::on_event(const engine::Event& event) {
     switch (event.kind) {
         case Event::Kind::ActionSent:
-            history_.append(
-                Marker{clock_(), kind_of(event.action), engine::action_name(event.action)});
+            history_.append(Marker{clock_(), kind_of(event.action), *engine::event_text(event)});
             break;
         case Event::Kind::SettingWritten:
             history_.append(
-                Marker{clock_(), Marker::Kind::SettingWritten,
-                       std::string("set ") + event.letter + "=" + std::to_string(event.value)});
+                Marker{clock_(), Marker::Kind::SettingWritten, *engine::event_text(event)});
             break;
         case Event::Kind::ReadFailed:
-            history_.append(
-                Marker{clock_(), Marker::Kind::ReadError, "read error: " + event.error});
+            history_.append(Marker{clock_(), Marker::Kind::ReadError, *engine::event_text(event)});
             break;
         default:
             break;

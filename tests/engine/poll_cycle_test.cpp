@@ -1,5 +1,7 @@
 #include "engine/poll_cycle.h"
 
+#include "engine/answer_watch.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/fakes/fake_link.h"
@@ -77,9 +79,10 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
     ASSERT_EQ(panel.events_of(Event::Kind::Connected).size(), 1u);
 
     run_until(9);
-    EXPECT_EQ(cycle.store().value(Setting::Freq), 128);
-    EXPECT_EQ(cycle.store().value(Setting::Sweep), 3);
-    EXPECT_TRUE(panel.readings.empty());  // nothing is handed over before step 10
+    // Nothing is learnt or handed over before step 10.
+    EXPECT_EQ(cycle.board().value(Setting::Freq), 255);
+    EXPECT_FALSE(cycle.board().known(Setting::Freq));
+    EXPECT_TRUE(panel.readings.empty());
     EXPECT_EQ(panel.slider(Setting::Freq), 255);
     EXPECT_EQ(panel.box(Setting::Freq), "waiting.......");
 
@@ -90,6 +93,8 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
     EXPECT_TRUE(first.has(Field::Version));
     EXPECT_EQ(first.version, "SR1.2");
     EXPECT_EQ(panel.view.version, "SR1.2");
+    EXPECT_EQ(cycle.board().version(), "SR1.2");
+    EXPECT_TRUE(cycle.board().all_known());
     const struct {
         Setting s;
         int position;
@@ -107,9 +112,9 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
         EXPECT_TRUE(panel.view.sliders_enabled[engine::index_of(e.s)]);
         EXPECT_EQ(first.settings[engine::index_of(e.s)], e.position);
         EXPECT_EQ(panel.slider(e.s), e.position);
-        EXPECT_EQ(cycle.position(e.s), e.position);
+        EXPECT_TRUE(cycle.board().known(e.s));
         EXPECT_EQ(panel.box(e.s), e.text);
-        EXPECT_EQ(cycle.store().pending(e.s), e.pending);
+        EXPECT_EQ(cycle.board().pending(e.s), e.pending);
     }
 
     run_until(20);
@@ -133,7 +138,7 @@ TEST_F(PollCycleTest, FirstPassTickByTick) {
                                         }));
     const auto written = panel.events_of(Event::Kind::SettingWritten);
     ASSERT_EQ(written.size(), 6u);
-    EXPECT_EQ(written[1].letter, 'p');
+    EXPECT_EQ(written[1].setting, Setting::Power);
     EXPECT_EQ(written[1].value, 60);
     EXPECT_EQ(written[1].frame, "#04p060\r");
 
@@ -197,7 +202,7 @@ TEST_F(PollCycleTest, IdleWhileNotConnectedAndEveryConnectionBeginsAFirstPass) {
 TEST_F(PollCycleTest, NewConnectionDropsUnwrittenMovesAndReadsBeforeWriting) {
     run_until(16);
     cycle.move_setting(Setting::Power, 90);
-    ASSERT_TRUE(cycle.store().pending(Setting::Power));
+    ASSERT_TRUE(cycle.board().pending(Setting::Power));
     cycle.drop_link();
     board.values['p'] = 20;
     board.values.erase('m');  // not answered on the new line
@@ -220,7 +225,7 @@ TEST_F(PollCycleTest, WriteSlotSendsOneFramePerSettingInStoreOrder) {
     EXPECT_EQ(panel.box(Setting::Power), "75 %");
     EXPECT_EQ(panel.box(Setting::Freq), "19.281 kHz");
     EXPECT_EQ(panel.events_of(Event::Kind::SettingChanged).size(), 4u);
-    EXPECT_TRUE(cycle.store().pending(Setting::Power));
+    EXPECT_TRUE(cycle.board().pending(Setting::Power));
     run_until(35);
     EXPECT_EQ(link.sent_between(22, 35), (std::vector<SentFrame>{{22, "%04t\r"},
                                                                  {25, "%04?\r"},
@@ -231,15 +236,15 @@ TEST_F(PollCycleTest, WriteSlotSendsOneFramePerSettingInStoreOrder) {
                                                                  {29, "%04t\r"},
                                                                  {32, "%04?\r"},
                                                                  {33, "%04b\r"}}));
-    EXPECT_FALSE(cycle.store().pending(Setting::Power));
+    EXPECT_FALSE(cycle.board().pending(Setting::Power));
 }
 
 TEST_F(PollCycleTest, MovesAreClampedIntoTheSlidersRange) {
     cycle.move_setting(Setting::PwmPeriod, 0);
     cycle.move_setting(Setting::Sweep, 9);
-    EXPECT_EQ(cycle.store().value(Setting::PwmPeriod), 1);
+    EXPECT_EQ(cycle.board().value(Setting::PwmPeriod), 1);
     EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
-    EXPECT_EQ(cycle.store().value(Setting::Sweep), 7);
+    EXPECT_EQ(cycle.board().value(Setting::Sweep), 7);
     EXPECT_EQ(panel.slider(Setting::Sweep), 7);
 }
 
@@ -252,7 +257,7 @@ TEST_F(PollCycleTest, ReadRestartsTheFirstPassAndKeepsPendingMarks) {
     EXPECT_EQ(cycle.poll_step(), 0);
     EXPECT_EQ(panel.box(Setting::Power), "waiting.......");
     EXPECT_EQ(panel.events.back().kind, Event::Kind::ReadStarted);
-    EXPECT_TRUE(cycle.store().pending(Setting::Power));
+    EXPECT_TRUE(cycle.board().pending(Setting::Power));
 
     const int pass = tick_no;
     tick();
@@ -295,8 +300,9 @@ TEST_F(PollCycleTest, DroppedLinkIsToldAtOnceAndConnectResumes) {
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
 }
 
-// The first failed write is told once; nothing more goes out, whoever sends.
-TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsAllWriting) {
+// The first failed write is told once; nothing more goes out on that line,
+// whoever sends, and a new connection writes again.
+TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsWritingOnThatLine) {
     run_until(13);
     cycle.move_setting(Setting::Power, 10);
     cycle.move_setting(Setting::PwmRatio, 20);
@@ -310,6 +316,13 @@ TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsAllWriting) {
     EXPECT_TRUE(cycle.write_failed());
     EXPECT_TRUE(panel.events_of(Event::Kind::SettingWritten).empty());
     EXPECT_TRUE(panel.events_of(Event::Kind::ActionSent).empty());
+
+    link.write_error.reset();
+    cycle.drop_link();
+    link.is_connected = true;
+    tick();
+    EXPECT_FALSE(cycle.write_failed());
+    EXPECT_EQ(link.sent.back().frame, "%@04SR\r");
 }
 
 TEST_F(PollCycleTest, ActionsGoOutAtOnceAndAreTold) {
@@ -330,10 +343,11 @@ TEST_F(PollCycleTest, MoreThanTwentyBytesSpillIntoTheNextRead) {
     run_until(3);
     link.arrive_later("ABCDEFGHIJKL12345");  // 8 + 17 bytes wait at step 4
     run_until(10);
-    EXPECT_EQ(cycle.store().value(Setting::Freq), 100);
+    EXPECT_EQ(cycle.board().value(Setting::Freq), 100);
     // Step 5 read "12345#02s007\r...": the s reply is not recognised.
     EXPECT_FALSE(panel.readings[0].has(Setting::FastSweep));
-    EXPECT_EQ(cycle.store().value(Setting::FastSweep), 0);
+    EXPECT_FALSE(cycle.board().known(Setting::FastSweep));
+    EXPECT_EQ(cycle.board().value(Setting::FastSweep), 7);
     EXPECT_EQ(panel.box(Setting::FastSweep), "waiting.......");
     EXPECT_EQ(panel.box(Setting::Freq), "22.646 kHz");
 }
@@ -419,10 +433,9 @@ TEST_F(PollCycleTest, ValuesOutsideTheSliderRangesGoBackAsTheSliderShowsThem) {
     EXPECT_EQ(panel.box(Setting::Power), "100 %");
     EXPECT_EQ(panel.box(Setting::PwmPeriod), "10 ms");
     EXPECT_EQ(panel.slider(Setting::TrackRange), 0);
-    EXPECT_EQ(cycle.store().value(Setting::TrackRange), 0);
-    const Reading& first = panel.readings[0];
-    EXPECT_EQ(first.settings[engine::index_of(Setting::PwmPeriod)], 0);  // as the board said
-    EXPECT_EQ(first.held[engine::index_of(Setting::PwmPeriod)], 1);      // what goes back
+    EXPECT_EQ(cycle.board().value(Setting::TrackRange), 0);
+    // Clamped where it was read: nobody sees the board's 0.
+    EXPECT_EQ(panel.readings[0].settings[engine::index_of(Setting::PwmPeriod)], 1);
 }
 
 // The operator moved PWM period to 1 during the first pass; the board's 0
@@ -439,18 +452,35 @@ TEST_F(PollCycleTest, ClampedValueIsWrittenWhenTheSliderAlreadyStandsThere) {
 }
 
 TEST_F(PollCycleTest, ReadoutsTurnStaleAfterThreeUnansweredLoopsAndComeBack) {
+    engine::AnswerWatch watch;
+    std::vector<engine::AnswerWatch::Change> changes;
+    struct Watcher final : engine::Observer {
+        engine::AnswerWatch& watch;
+        std::vector<engine::AnswerWatch::Change>& changes;
+        Watcher(engine::AnswerWatch& w, std::vector<engine::AnswerWatch::Change>& c)
+            : watch(w), changes(c) {}
+        void on_reading(const Reading& r) override {
+            if (r.pass == Reading::Pass::Loop) {
+                changes.push_back(watch.on_loop(r));
+            }
+        }
+    } watcher(watch, changes);
+    cycle.subscribe(watcher);
+    using Change = engine::AnswerWatch::Change;
     run_until(13 + 7);  // one answered loop
-    EXPECT_FALSE(panel.view.readouts_stale);
     const auto answering = link.board;
     link.board = [](const std::string&) { return std::string(); };
     run_until(13 + 7 * 3);
-    EXPECT_FALSE(panel.view.readouts_stale) << "two loops without an answer";
+    EXPECT_FALSE(watch.stale()) << "two loops without an answer";
     run_until(13 + 7 * 4);
-    EXPECT_TRUE(panel.view.readouts_stale);
+    EXPECT_TRUE(watch.stale());
     EXPECT_EQ(panel.meter(Meter::Phase).text, "123") << "the last answer stays in view";
     link.board = answering;
     run_until(13 + 7 * 5);
-    EXPECT_FALSE(panel.view.readouts_stale);
+    EXPECT_FALSE(watch.stale());
+    EXPECT_EQ(changes, (std::vector<Change>{Change::None, Change::None, Change::None,
+                                            Change::WentStale, Change::CameBack}));
+    cycle.unsubscribe(watcher);
 }
 TEST_F(PollCycleTest, BoardAtTheSliderPositionsGetsNoSetFrame) {
     board.values = {{'f', 255}, {'p', 100}, {'w', 100}, {'m', 50},

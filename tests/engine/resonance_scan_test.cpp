@@ -100,6 +100,13 @@ class ResonanceScanTest : public ::testing::Test {
             tick();
         }
     }
+    // A new connection's first pass, the write slot and the loop after it.
+    void reconnect() {
+        link.is_connected = true;
+        for (int i = 0; i < 14 + 2 * engine::kLoopTicks; ++i) {
+            tick();
+        }
+    }
     void run_until_sent(const std::string& frame) {
         for (int i = 0; i < 1000 && !sent(frame); ++i) {
             tick();
@@ -239,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
     ResonanceScan, EveryAbort,
     ::testing::Values(
         Trouble{"OperatorCancels", [](auto& scan, auto&) { scan.cancel(); }, End::Cancelled},
-        Trouble{"WindowClosed", [](auto& scan, auto&) { scan.cancel(End::WindowClosed); },
-                End::WindowClosed},
+        Trouble{"Abandoned", [](auto& scan, auto&) { scan.abandon(); }, End::Abandoned},
         Trouble{"Overcurrent", [](auto&, auto& board) { board.status = '4'; }, End::Status},
         Trouble{"SwitchedOff", [](auto&, auto& board) { board.status = '0'; }, End::Status},
         Trouble{"MeasurementsMissing", [](auto&, auto& board) { board.measures = false; },
@@ -288,7 +294,8 @@ TEST_F(ResonanceScanTest, AReadFailureStopsTheOutputAndRestoresOnceConnectedAgai
     tick();
     ASSERT_TRUE(scan->done());
     EXPECT_FALSE(scan->restored());
-    EXPECT_FALSE(scan->output_left_on());
+    // The Stop went out on a failing line: nobody knows that it arrived.
+    EXPECT_TRUE(scan->output_left_on());
     EXPECT_EQ(engine::end_text(*scan), "Resonance scan aborted: read failed: ReadFile failed");
     EXPECT_TRUE(scan->restore_owed());
     EXPECT_NE(engine::restore_text(*scan).find("once the port is open again"), std::string::npos);
@@ -296,11 +303,8 @@ TEST_F(ResonanceScanTest, AReadFailureStopsTheOutputAndRestoresOnceConnectedAgai
     // Connected again: the new first pass reads the board as the scan left
     // it, and only then do the old settings go out, at the next write slot.
     link.read_error.reset();
-    link.is_connected = true;
     const std::size_t reconnected = link.sent.size();
-    for (int i = 0; i < 15; ++i) {
-        tick();
-    }
+    reconnect();
     EXPECT_EQ(link.sent[reconnected].frame, engine::version_query_frame());
     expect_board_as_before();
     EXPECT_TRUE(scan->done());
@@ -317,20 +321,25 @@ TEST_F(ResonanceScanTest, APortClosedUnderTheScanLeavesTheStopOwed) {
     ASSERT_TRUE(scan->done());
     EXPECT_EQ(scan->end(), End::Disconnected);
     EXPECT_TRUE(scan->output_left_on());
-    EXPECT_NE(engine::restore_text(*scan).find("press Stop"), std::string::npos);
+    EXPECT_EQ(engine::restore_text(*scan),
+              "Not restored yet: frequency 25.955 kHz, power 60 %, tracking range 10 go back once "
+              "the port is open again and the board's settings have been read, and the output is "
+              "stopped. The output may still be ON at up to 20 % power, tracking range 0, "
+              "frequency 25.306 kHz; press Stop on the board if it is within reach.");
+    EXPECT_EQ(engine::restore_text(*scan, engine::Reconnects::No),
+              "Not restored: frequency 25.955 kHz, power 60 %, tracking range 10 did not reach "
+              "the board. The output may still be ON at up to 20 % power, tracking range 0, "
+              "frequency 25.306 kHz: press Stop, or stop it on the board.");
 
     // The board is back: its output is stopped and the settings go back after
     // the first pass has read it.
-    link.is_connected = true;
-    for (int i = 0; i < 15; ++i) {
-        tick();
-    }
+    reconnect();
     EXPECT_EQ(board.status, '0');
     expect_board_as_before();
     EXPECT_FALSE(scan->output_left_on());
 }
 
-TEST_F(ResonanceScanTest, AWriteFailureEndsTheScanWithNothingMoreSent) {
+TEST_F(ResonanceScanTest, AWriteFailureOwesTheRestoreToTheNextConnection) {
     open_panel();
     start({.from = 140, .to = 160});
     run_until_sent("#04f142\r");
@@ -339,18 +348,59 @@ TEST_F(ResonanceScanTest, AWriteFailureEndsTheScanWithNothingMoreSent) {
     ASSERT_TRUE(scan->done());
     EXPECT_EQ(scan->end(), End::WriteFailed);
     EXPECT_FALSE(scan->restored());
-    EXPECT_TRUE(cycle.write_failed());
-    EXPECT_EQ(engine::restore_text(*scan),
-              "Nothing could be restored: the port takes no more frames.");
+    EXPECT_TRUE(scan->restore_owed());
+    EXPECT_TRUE(scan->may_be_driving());
+    EXPECT_NE(engine::restore_text(*scan).find("The output may still be ON at up to 20 % power"),
+              std::string::npos);
+
+    link.write_error.reset();
+    cycle.drop_link();
+    reconnect();
+    EXPECT_TRUE(scan->restored());
+    EXPECT_EQ(board.status, '0');
+    expect_board_as_before();
+}
+
+// Frames written into a line that is already gone are not a restore: the
+// scan says "Restored" only once the board has answered after them.
+TEST_F(ResonanceScanTest, RestoredOnlyOnceTheBoardAnsweredAfterTheFrames) {
+    open_panel();
+    start({.from = 140, .to = 142});
+    run_until_sent("#04f141\r");
+    scan->cancel();
+    const auto silent = link.board;
+    link.board = [](const std::string&) { return std::string(); };
+    run(engine::kLoopTicks);
+    EXPECT_TRUE(sent("#04f150\r")) << "the settings went out";
+    EXPECT_FALSE(scan->restored());
+    EXPECT_EQ(scan->phase(), ResonanceScan::Phase::Restoring);
+    cycle.drop_link();
+    tick();
+    EXPECT_FALSE(scan->restored());
+    EXPECT_TRUE(scan->restore_owed());
+    EXPECT_EQ(engine::restore_text(*scan).rfind("Not restored yet", 0), 0u);
+    link.board = silent;
+}
+
+// A scan over and done with is not touched by a later loss of the line.
+TEST_F(ResonanceScanTest, ALineLostAfterTheRestoreLeavesItRestored) {
+    open_panel();
+    start({.from = 150, .to = 150});
+    run();
+    ASSERT_TRUE(scan->restored());
+    cycle.drop_link();
+    tick();
+    EXPECT_TRUE(scan->restored());
+    EXPECT_FALSE(scan->restore_owed());
 }
 
 TEST_F(ResonanceScanTest, TimeLeftCountsDownByTwoLoopsPerIndex) {
     open_panel();
     start({.from = 140, .to = 149});
-    const std::int64_t at_start = scan->ticks_left();
-    EXPECT_EQ(at_start, 11 * engine::kScanTicksPerIndex + engine::kLoopTicks);
+    EXPECT_EQ(scan->ticks_left(), engine::scan_ticks(scan->plan()));
+    EXPECT_EQ(scan->ticks_left(), 11 * engine::kScanTicksPerIndex + 2 * engine::kLoopTicks);
     run_until_sent("#04f142\r");
-    EXPECT_EQ(scan->ticks_left(), 8 * engine::kScanTicksPerIndex + engine::kLoopTicks);
+    EXPECT_EQ(scan->ticks_left(), 8 * engine::kScanTicksPerIndex + 2 * engine::kLoopTicks);
 }
 
 TEST_F(ResonanceScanTest, ABadPlanIsRefusedBeforeAnythingIsSent) {

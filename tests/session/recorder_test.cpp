@@ -49,7 +49,6 @@ Reading first_pass() {
     r.pass = Reading::Pass::First;
     r.version = "SR1.2";
     r.settings = {128, 60, 50, 40, 7, 3, 10};
-    r.held = {128, 70, 50, 40, 7, 3, 10};
     for (const Field f : {Field::Version, Field::Frequency, Field::Power, Field::PwmPeriod,
                           Field::PwmRatio, Field::FastSweep, Field::Sweep}) {
         r.mark(f);
@@ -78,8 +77,8 @@ TEST(Recorder, WritesEachRowAsItHappens) {
 
     recorder.on_event(Event{.kind = Kind::Connected});
     recorder.on_reading(first_pass());
-    recorder.on_event(Event{.kind = Kind::SettingChanged, .letter = 'p', .value = 70});
-    recorder.on_event(Event{.kind = Kind::SettingWritten, .letter = 'p', .value = 70});
+    recorder.on_event(Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70});
+    recorder.on_event(Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Power, .value = 70});
     recorder.on_reading(loop(engine::MeasureForm::Long, '1'));
     Reading short_form = loop(engine::MeasureForm::Short, '3');
     short_form.recognised.reset(static_cast<std::size_t>(Field::Potentiometer));

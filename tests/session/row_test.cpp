@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/event_text.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,9 +62,12 @@ TEST(EventText, NamesEachEventOfInterest) {
         {event(Kind::Connected), true, "reconnected"},
         {event(Kind::Disconnected), false, "disconnected"},
         {event(Kind::ReadStarted), false, "read started"},
-        {Event{.kind = Kind::SettingChanged, .letter = 'p', .value = 70}, false, std::nullopt},
-        {Event{.kind = Kind::SettingWritten, .letter = 'f', .value = 128}, false, "set f=128"},
-        {Event{.kind = Kind::SettingWritten, .letter = 'r', .value = -3}, false, "set r=-3"},
+        {Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70}, false,
+         std::nullopt},
+        {Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Freq, .value = 128}, false,
+         "set f=128"},
+        {Event{.kind = Kind::SettingWritten, .setting = engine::Setting::TrackRange, .value = -3},
+         false, "set r=-3"},
         {Event{.kind = Kind::ActionSent, .action = engine::Action::Start}, false, "start"},
         {Event{.kind = Kind::ActionSent, .action = engine::Action::Stop}, false, "stop"},
         {Event{.kind = Kind::ActionSent, .action = engine::Action::Write}, false, "write"},
@@ -70,7 +75,7 @@ TEST(EventText, NamesEachEventOfInterest) {
         {Event{.kind = Kind::WriteFailed, .error = "Timed out"}, true, "write failed: Timed out"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(session::event_text(c.event, c.after_disconnect), c.text)
+        EXPECT_EQ(engine::event_text(c.event, c.after_disconnect), c.text)
             << "kind " << static_cast<int>(c.event.kind);
     }
 }
@@ -81,7 +86,6 @@ TEST(ReadingRow, FillsWhatThePassRecognised) {
     Reading stale;
     stale.version = "SR1.2";
     stale.settings = {10, 20, 30, 40, 50, 6, 7};
-    stale.held = {11, 21, 31, 41, 51, 5, 8};
     stale.potentiometer = 99;
     stale.measurements = {.phase = 1,
                           .current = 2,

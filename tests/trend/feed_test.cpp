@@ -99,14 +99,14 @@ TEST(TrendFeed, MarkersForActionsWrittenSettingsAndReadErrors) {
         {{.kind = K::ActionSent, .action = Action::Start}, Marker::Kind::Start, "start"},
         {{.kind = K::ActionSent, .action = Action::Stop}, Marker::Kind::Stop, "stop"},
         {{.kind = K::ActionSent, .action = Action::Write}, Marker::Kind::Write, "write"},
-        {{.kind = K::SettingWritten, .letter = 'f', .value = 128, .frame = "#04f128\r"},
+        {{.kind = K::SettingWritten, .setting = engine::Setting::Freq, .value = 128, .frame = "#04f128\r"},
          Marker::Kind::SettingWritten,
          "set f=128"},
         {{.kind = K::ReadFailed, .error = "timeout"},
          Marker::Kind::ReadError,
          "read error: timeout"},
         {{.kind = K::Connected}, std::nullopt, ""},
-        {{.kind = K::SettingChanged, .letter = 'p', .value = 60}, std::nullopt, ""},
+        {{.kind = K::SettingChanged, .setting = engine::Setting::Power, .value = 60}, std::nullopt, ""},
         {{.kind = K::ReadStarted}, std::nullopt, ""},
     };
     long long now = 0;

@@ -1,0 +1,17 @@
+// The one name of each event, as recordings, trend markers and the
+// command-line tool's event lines give it: "set f=128", "start",
+// "read error: ...".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/reading.h"
+
+namespace openframe::engine {
+
+// Nothing for an event nobody records (a setting moved, not yet written).
+// A connection after a lost one is "reconnected".
+std::optional<std::string> event_text(const Event& event, bool after_disconnect = false);
+
+}  // namespace openframe::engine
