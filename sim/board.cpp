@@ -1,29 +1,16 @@
 #include "sim/board.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
-#include "engine/protocol.h"
+// Only for the frequency each index stands for, the board's physics; the
+// wire and the settings are the board's own.
+#include "engine/settings.h"
 #include "sim/request.h"
 #include "sim/resonance.h"
+#include "sim/wire.h"
 
 namespace openframe::sim {
-
-namespace {
-
-// A value reply has the layout of a set frame addressed to the panel.
-std::string value_reply(char letter, std::int32_t value) {
-    return engine::set_frame(kPanelAddress, letter, value);
-}
-
-std::string three_digits(std::int32_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%03d", static_cast<int>(std::clamp(value, 0, 999)));
-    return text;
-}
-
-}  // namespace
 
 Board::Board(BoardConfig config)
     : settings_(config.settings),
@@ -41,6 +28,13 @@ Board::Board(BoardConfig config)
     }
 }
 
+std::size_t Board::index_of(char letter) {
+    if (const auto index = setting_index(letter)) {
+        return *index;
+    }
+    throw std::invalid_argument(std::string("no setting has the letter ") + letter);
+}
+
 std::optional<std::string> Board::answer(std::string_view frame, std::chrono::milliseconds uptime) {
     const auto request = parse_request(frame);
     if (!request) {
@@ -50,24 +44,22 @@ std::optional<std::string> Board::answer(std::string_view frame, std::chrono::mi
         case Request::Kind::Query:
             return query_reply(request->letter, uptime);
         case Request::Kind::VersionQuery:
-            return "#02SR" + firmware_ + engine::kCr;
+            return wire::version_reply(firmware_);
         case Request::Kind::Set: {
-            const auto s = *engine::setting_of(request->letter);
-            const auto& range = engine::info(s);
-            settings_[engine::index_of(s)] =
-                std::clamp(request->value, range.minimum,
-                           std::min(range.maximum, limits_[engine::index_of(s)]));
+            const std::size_t i = index_of(request->letter);
+            settings_[i] = std::clamp(request->value, kSettings[i].minimum,
+                                      std::min(kSettings[i].maximum, limits_[i]));
             return std::nullopt;
         }
         case Request::Kind::Action:
             switch (request->action) {
-                case engine::Action::Write:
+                case wire::Action::Write:
                     flash_ = settings_;
                     break;
-                case engine::Action::Start:
+                case wire::Action::Start:
                     status_ = '1';
                     break;
-                case engine::Action::Stop:
+                case wire::Action::Stop:
                     status_ = '0';
                     break;
             }
@@ -84,28 +76,27 @@ void Board::set_status(char code) {
 }
 
 std::string Board::status_reply() const {
-    return value_reply('b', status_ - '0');
+    return wire::status_reply(status_);
 }
 
 std::string Board::query_reply(char letter, std::chrono::milliseconds uptime) {
     switch (letter) {
         case 't':
-            return value_reply('t', potentiometer(uptime));
+            return wire::value_reply('t', potentiometer(uptime));
         case 'b':
             return status_reply();
         case '?':
             return measurement_reply();
         default:
-            return value_reply(letter, setting(*engine::setting_of(letter)));
+            return wire::value_reply(letter, setting(letter));
     }
 }
 
 std::string Board::measurement_reply() {
     Drive drive;
-    const auto index = static_cast<std::size_t>(setting(engine::Setting::Freq));
-    drive.frequency_hz = engine::frequency_table[index];
-    drive.power = setting(engine::Setting::Power);
-    drive.track_range = setting(engine::Setting::TrackRange);
+    drive.frequency_hz = engine::frequency_table[static_cast<std::size_t>(setting('f'))];
+    drive.power = setting('p');
+    drive.track_range = setting('r');
     drive.on = status_ == '1';
     const Reading r = measure(drive);
 
@@ -114,14 +105,9 @@ std::string Board::measurement_reply() {
     const std::int32_t phase = r.phase + noise(4);
     const std::int32_t current_noise = noise(5);
     const std::int32_t ac_noise = noise(3);
-    std::string reply = "#02?";
-    reply += three_digits(phase);
-    reply += three_digits(drive.on ? r.current + current_noise : 0);
-    reply += three_digits(r.tracking);
-    if (!short_measurements_) {
-        reply += three_digits(drive.on ? r.ac_current + ac_noise : 0);
-    }
-    return reply + engine::kCr;
+    const std::array<std::int32_t, 4> fields{phase, drive.on ? r.current + current_noise : 0,
+                                             r.tracking, drive.on ? r.ac_current + ac_noise : 0};
+    return wire::measurement_reply(std::span(fields).first(short_measurements_ ? 3 : 4));
 }
 
 std::int32_t Board::noise(std::int32_t spread) {

@@ -11,23 +11,20 @@
 #include <string>
 #include <string_view>
 
-#include "engine/settings.h"
+#include "sim/setting_table.h"
 
 namespace openframe::sim {
 
-// Replies are addressed to the panel, unit 02.
-inline constexpr int kPanelAddress = 2;
-
 struct BoardConfig {
     // In setting order f p w m s d r; the board's state when it powers up.
-    std::array<std::int32_t, engine::kSettingCount> settings{128, 60, 50, 50, 7, 0, 10};
+    std::array<std::int32_t, kSettingCount> settings{128, 60, 50, 50, 7, 0, 10};
     char status = '0';             // '0'..'4'
     std::string firmware = "1.2";  // exactly three characters
     bool short_measurements = false;
     std::uint32_t seed = 1;  // measurement noise
     // The most each setting takes from a set frame, as firmware with a lower
     // limit than the panel's slider would; a higher value is cut down to it.
-    std::array<std::int32_t, engine::kSettingCount> limits{255, 100, 100, 100, 255, 7, 30};
+    std::array<std::int32_t, kSettingCount> limits{255, 100, 100, 100, 255, 7, 30};
 };
 
 class Board {
@@ -43,21 +40,24 @@ class Board {
     // "#02b00" + status: what the board also sends when nobody asked.
     std::string status_reply() const;
 
-    std::int32_t setting(engine::Setting s) const { return settings_[engine::index_of(s)]; }
+    // By the setting's letter; throws std::invalid_argument for a letter
+    // that names none.
+    std::int32_t setting(char letter) const { return settings_[index_of(letter)]; }
     // The settings as the last "@04wr" stored them in flash.
-    std::int32_t stored(engine::Setting s) const { return flash_[engine::index_of(s)]; }
+    std::int32_t stored(char letter) const { return flash_[index_of(letter)]; }
     char status() const { return status_; }
     // As a fault raises it; throws std::invalid_argument outside '0'..'4'.
     void set_status(char code);
 
   private:
+    static std::size_t index_of(char letter);
     std::string query_reply(char letter, std::chrono::milliseconds uptime);
     std::string measurement_reply();
     std::int32_t noise(std::int32_t spread);
 
-    std::array<std::int32_t, engine::kSettingCount> settings_;
-    std::array<std::int32_t, engine::kSettingCount> flash_;
-    std::array<std::int32_t, engine::kSettingCount> limits_;
+    std::array<std::int32_t, kSettingCount> settings_;
+    std::array<std::int32_t, kSettingCount> flash_;
+    std::array<std::int32_t, kSettingCount> limits_;
     char status_;
     std::string firmware_;
     bool short_measurements_;

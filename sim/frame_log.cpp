@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/protocol.h"
+#include "sim/escape.h"
 #include "sim/pty_port.h"
 
 namespace openframe::sim {
@@ -25,7 +25,7 @@ FrameLog::~FrameLog() {
 
 void FrameLog::record(std::chrono::milliseconds since_start, std::string_view frame) {
     std::fprintf(file_, "%lld %s\n", static_cast<long long>(since_start.count()),
-                 engine::escape(frame).c_str());
+                 escape(frame).c_str());
     std::fflush(file_);
 }
 

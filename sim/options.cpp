@@ -32,18 +32,17 @@ double parse_seconds(std::string_view option, const std::string& text) {
     return value;
 }
 
-// "p=80": a setting and a value within its slider range, for option.
-std::pair<engine::Setting, std::int32_t> parse_setting(std::string_view option,
-                                                       std::string_view text) {
-    const auto s = text.size() > 2 && text[1] == '=' ? engine::setting_of(text[0]) : std::nullopt;
-    if (!s) {
+// "p=80": a setting's index and a value within its slider range, for option.
+std::pair<std::size_t, std::int32_t> parse_setting(std::string_view option, std::string_view text) {
+    const auto index = text.size() > 2 && text[1] == '=' ? setting_index(text[0]) : std::nullopt;
+    if (!index) {
         throw UsageError(std::string(option) +
                          ": expected LETTER=VALUE with a letter of fpwmsdr, got \"" +
                          std::string(text) + "\"");
     }
-    const auto& range = engine::info(*s);
-    return {*s, static_cast<std::int32_t>(
-                    parse_integer(option, text.substr(2), range.minimum, range.maximum))};
+    const auto& range = kSettings[*index];
+    return {*index, static_cast<std::int32_t>(
+                        parse_integer(option, text.substr(2), range.minimum, range.maximum))};
 }
 
 }  // namespace
@@ -85,11 +84,11 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--overwrite-log") {
             o.overwrite_log = flag();
         } else if (name == "--set") {
-            const auto [s, v] = parse_setting(name, value());
-            o.board.settings[engine::index_of(s)] = v;
+            const auto [index, v] = parse_setting(name, value());
+            o.board.settings[index] = v;
         } else if (name == "--limit") {
-            const auto [s, v] = parse_setting(name, value());
-            o.board.limits[engine::index_of(s)] = v;
+            const auto [index, v] = parse_setting(name, value());
+            o.board.limits[index] = v;
         } else if (name == "--status") {
             o.board.status = static_cast<char>('0' + parse_integer(name, value(), 0, 4));
         } else if (name == "--status-after") {

@@ -1,5 +1,5 @@
 // What the board makes of the bytes the panel sends: frames cut at CR and
-// recognised by comparing them with what the engine's frame builders print.
+// recognised by the board's own table of the protocol.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/protocol.h"
+#include "sim/wire.h"
 
 namespace openframe::sim {
 
@@ -18,7 +18,8 @@ struct Request {
     Kind kind;
     char letter = '\0';      // queries and set frames
     std::int32_t value = 0;  // set frames
-    engine::Action action = engine::Action::Write;
+    wire::Action action = wire::Action::Write;
+    friend bool operator==(const Request&, const Request&) = default;
 };
 
 // Nothing for a frame the board does not know; the board ignores those.

@@ -12,7 +12,6 @@ using namespace openframe;
 
 namespace {
 
-using engine::Setting;
 using sim::Board;
 using sim::BoardConfig;
 using namespace std::chrono_literals;
@@ -62,11 +61,13 @@ TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSliderRange) {
     struct Case {
         char letter;
         std::int32_t sent;
-        std::int32_t kept;
+        const char* reply;
     };
     const Case table[] = {
-        {'p', 80, 80},   {'p', 150, 100}, {'p', -5, 0},  {'w', 0, 1},     {'d', 9, 7},
-        {'f', 255, 255}, {'f', 0, 0},     {'r', 31, 30}, {'s', 999, 255}, {'m', 100, 100},
+        {'p', 80, "#02p080\r"},  {'p', 150, "#02p100\r"}, {'p', -5, "#02p000\r"},
+        {'w', 0, "#02w001\r"},   {'d', 9, "#02d007\r"},   {'f', 255, "#02f255\r"},
+        {'f', 0, "#02f000\r"},   {'r', 31, "#02r030\r"},  {'s', 999, "#02s255\r"},
+        {'m', 100, "#02m100\r"},
     };
     for (const auto& c : table) {
         Board board;
@@ -75,7 +76,7 @@ TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSliderRange) {
         EXPECT_FALSE(board.answer(set, kUptime).has_value()) << "set frames get no reply";
         const auto reply = board.answer(engine::query_frame(c.letter), kUptime);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(*reply, engine::set_frame(sim::kPanelAddress, c.letter, c.kept));
+        EXPECT_EQ(*reply, c.reply);
     }
 }
 
@@ -90,8 +91,8 @@ TEST(SimBoard, IgnoresFramesItDoesNotKnow) {
         SCOPED_TRACE(engine::escape(frame));
         EXPECT_FALSE(board.answer(frame, kUptime).has_value());
     }
-    for (const auto s : engine::kAllSettings) {
-        EXPECT_EQ(board.setting(s), untouched.setting(s));
+    for (const auto& s : sim::kSettings) {
+        EXPECT_EQ(board.setting(s.letter), untouched.setting(s.letter));
     }
     EXPECT_EQ(board.status(), '0');
 }
@@ -107,9 +108,9 @@ TEST(SimBoard, StartAndStopSwitchTheStatus) {
 TEST(SimBoard, WriteStoresTheCurrentSettings) {
     Board board;
     board.answer(engine::set_frame(engine::kUnitAddress, 'p', 90), kUptime);
-    EXPECT_EQ(board.stored(Setting::Power), 60);
+    EXPECT_EQ(board.stored('p'), 60);
     EXPECT_FALSE(board.answer(engine::action_frame(engine::Action::Write), kUptime));
-    EXPECT_EQ(board.stored(Setting::Power), 90);
+    EXPECT_EQ(board.stored('p'), 90);
 }
 
 TEST(SimBoard, ShortFormLeavesOutTheAcCurrent) {

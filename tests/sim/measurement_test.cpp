@@ -40,9 +40,9 @@ std::int32_t resonance_index() {
 
 Board running_board(std::int32_t frequency_index, std::int32_t track_range = 0) {
     BoardConfig config;
-    config.settings[engine::index_of(engine::Setting::Freq)] = frequency_index;
-    config.settings[engine::index_of(engine::Setting::Power)] = 100;
-    config.settings[engine::index_of(engine::Setting::TrackRange)] = track_range;
+    config.settings[*sim::setting_index('f')] = frequency_index;
+    config.settings[*sim::setting_index('p')] = 100;
+    config.settings[*sim::setting_index('r')] = track_range;
     config.status = '1';
     return Board(config);
 }

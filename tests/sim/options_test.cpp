@@ -41,12 +41,12 @@ TEST(SimOptions, ReadsEveryOption) {
                                   "--limit",
                                   "p=50",
                                   "--overwrite-log"});
-    EXPECT_EQ(o.board.limits[engine::index_of(engine::Setting::Power)], 50);
+    EXPECT_EQ(o.board.limits[*sim::setting_index('p')], 50);
     EXPECT_TRUE(o.overwrite_log);
     EXPECT_EQ(o.link_path, "/tmp/board");
     EXPECT_EQ(o.log_path, "/tmp/frames.log");
-    EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Power)], 80);
-    EXPECT_EQ(o.board.settings[engine::index_of(engine::Setting::Sweep)], 7);
+    EXPECT_EQ(o.board.settings[*sim::setting_index('p')], 80);
+    EXPECT_EQ(o.board.settings[*sim::setting_index('d')], 7);
     EXPECT_EQ(o.board.status, '2');
     EXPECT_EQ(o.board.firmware, "2.0");
     EXPECT_TRUE(o.board.short_measurements);
