@@ -28,7 +28,7 @@ constexpr auto kServerRelease = std::chrono::seconds(1);
 
 void open(openframe::link::BoardLink& link, const std::string& port) {
     link.set_port_name(port);
-    link.open();
+    link.open(openframe::link::Diagnose::Yes);
     if (!link.opening()) {
         return;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/board_session.h"
+#include "cli/connected_board.h"
 #include "cli/errors.h"
 #include "cli/settings_output.h"
 
@@ -43,7 +43,7 @@ std::string first_unrecognised(const engine::Reading& pass) {
 
 }  // namespace
 
-engine::Reading complete_first_pass(BoardSession& board, const std::string& what) {
+engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& what) {
     for (bool retried = false;; retried = true) {
         const std::uint64_t before = board.first_passes();
         if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
@@ -59,45 +59,45 @@ engine::Reading complete_first_pass(BoardSession& board, const std::string& what
                                 " nor in a fresh one, " + seconds_text(board.since_open()) +
                                 " after opening the port");
         }
-        board.cycle().restart();
+        board.connection().read_again();
     }
 }
 
 void run_info(const Invocation& inv, std::ostream& out) {
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     const engine::Reading pass = complete_first_pass(board, "first pass");
     out << (inv.json ? info_json(pass) : info_text(pass));
 }
 
 void run_get(const Invocation& inv, std::ostream& out) {
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     const engine::Reading pass = complete_first_pass(board, "first pass");
     out << (inv.json ? settings_json(pass, inv.keys) : settings_text(pass, inv.keys));
 }
 
 void run_set(const Invocation& inv, std::ostream& out) {
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     complete_first_pass(board, "first pass");
     for (const auto& [s, v] : inv.assignments) {
-        board.cycle().move_setting(s, v);
+        board.connection().move_setting(s, v);
     }
-    // A value the board already holds moves no slider and sends nothing.
-    std::vector<char> unwritten;
+    // A value the board already holds sends nothing.
+    std::vector<engine::Setting> unwritten;
     for (const auto& [s, v] : inv.assignments) {
-        if (board.cycle().store().pending(s)) {
-            unwritten.push_back(engine::info(s).letter);
+        if (board.board().pending(s)) {
+            unwritten.push_back(s);
         }
     }
     board.on_line_event = [&](const engine::Event& event) {
         if (event.kind == engine::Event::Kind::SettingWritten) {
-            std::erase(unwritten, event.letter);
+            std::erase(unwritten, event.setting);
         }
     };
     if (!board.run_until([&] { return unwritten.empty(); }, kAnswerTimeout)) {
         throw NoAnswerError("the set frames did not go out within " + seconds_text(kAnswerTimeout));
     }
     board.on_line_event = nullptr;
-    board.cycle().restart();
+    board.connection().read_again();
     const engine::Reading back = complete_first_pass(board, "read-back pass");
     std::vector<engine::Setting> keys;
     for (const auto& [s, v] : inv.assignments) {
@@ -113,7 +113,7 @@ void run_set(const Invocation& inv, std::ostream& out) {
 }
 
 void run_action(const Invocation& inv) {
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     board.send_action(inv.action);
 }
 

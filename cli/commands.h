@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/board_session.h"
+#include "cli/connected_board.h"
 #include "cli/command_line.h"
 
 namespace openframe::cli {
@@ -19,7 +19,7 @@ inline constexpr std::chrono::seconds kAnswerTimeout{3};
 // or compared. A reply that misses its tick (a loaded machine, a server in
 // between) spoils only its pass, so a spoilt pass is read once more from the
 // start; a second one throws NoAnswerError naming what is missing.
-engine::Reading complete_first_pass(BoardSession& board, const std::string& what);
+engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& what);
 
 void run_info(const Invocation& inv, std::ostream& out);
 void run_get(const Invocation& inv, std::ostream& out);

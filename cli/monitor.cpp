@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "cli/board_session.h"
+#include "cli/connected_board.h"
 #include "cli/commands.h"
 #include "cli/loop_output.h"
 #include "cli/stop_signals.h"
@@ -13,7 +13,7 @@ namespace openframe::cli {
 ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
     using Clock = std::chrono::steady_clock;
     const StopSignals stop_signals;
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     const session::TimePoint wall_start = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     Clock::time_point last_answer = start;

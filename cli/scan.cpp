@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/board_session.h"
+#include "cli/connected_board.h"
 #include "cli/commands.h"
 #include "cli/scan_output.h"
 #include "cli/stop_signals.h"
@@ -11,9 +11,6 @@
 namespace openframe::cli {
 
 namespace {
-
-// After a link failure the restore gets this long to go out.
-constexpr std::chrono::milliseconds kRestoreTimeout{3 * engine::kLoopTicks * kTickInterval};
 
 ScanForm form_of(const Invocation& inv) {
     if (inv.json) {
@@ -38,17 +35,19 @@ engine::ScanPlan plan_for(const Invocation& inv, std::int32_t frequency) {
     return plan;
 }
 
-std::string outcome_text(const engine::ResonanceScan& scan) {
-    return engine::end_text(scan) + ". " + engine::restore_text(scan);
+// The command ends with its line: nothing it left on the board is put back
+// later.
+std::string command_outcome(const engine::ResonanceScan& scan) {
+    return engine::outcome_text(scan, engine::Reconnects::No);
 }
 
 }  // namespace
 
 ExitCode run_scan(const Invocation& inv, std::ostream& out) {
     const StopSignals stop_signals;
-    BoardSession board(inv.port);
+    ConnectedBoard board(inv.port);
     complete_first_pass(board, "first pass");
-    const engine::ScanPlan plan = plan_for(inv, board.cycle().position(engine::Setting::Freq));
+    const engine::ScanPlan plan = plan_for(inv, board.board().value(engine::Setting::Freq));
     const ScanForm form = form_of(inv);
 
     engine::ResonanceScan scan(board.cycle(), plan);
@@ -67,25 +66,16 @@ ExitCode run_scan(const Invocation& inv, std::ostream& out) {
     try {
         board.run_until(step, std::nullopt);
     } catch (const LinkFailedError& error) {
-        // The scan learns of the failure and stops the output; the cycle
-        // gets a few loops to write the settings back should the link
-        // recover.
+        // The scan learns that the line went and says what it leaves behind.
         step();
-        board.forget_failure();
-        if (!scan.done()) {
-            try {
-                board.run_until(step, kRestoreTimeout);
-            } catch (const LinkFailedError&) {
-            }
-        }
-        throw LinkFailedError(std::string(error.what()) + ". " + engine::restore_text(scan));
+        throw LinkFailedError(std::string(error.what()) + ". " + command_outcome(scan));
     }
 
     using End = engine::ResonanceScan::End;
     switch (scan.end()) {
         case End::Finished:
             if (!scan.restored()) {
-                throw LinkFailedError(outcome_text(scan));
+                throw LinkFailedError(command_outcome(scan));
             }
             out << scan_result(form, scan.points()) << std::flush;
             if (form == ScanForm::Csv) {
@@ -93,13 +83,13 @@ ExitCode run_scan(const Invocation& inv, std::ostream& out) {
             }
             return ExitCode::Done;
         case End::Cancelled:
-            std::cerr << "openframe-cli: " << outcome_text(scan) << '\n';
+            std::cerr << "openframe-cli: " << command_outcome(scan) << '\n';
             return ExitCode::Interrupted;
         case End::Status:
         case End::NoReply:
-            throw NoAnswerError(outcome_text(scan));
+            throw NoAnswerError(command_outcome(scan));
         default:
-            throw LinkFailedError(outcome_text(scan));
+            throw LinkFailedError(command_outcome(scan));
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace openframe::link {
 
-BoardLink::BoardLink(QObject* parent) : QObject(parent), serial_(std::make_unique<SerialLink>()) {}
+BoardLink::BoardLink(QObject* parent)
+    : Line(parent), serial_(std::make_unique<SerialLink>()) {}
 
 BoardLink::~BoardLink() = default;
 
@@ -18,7 +19,7 @@ void BoardLink::set_port_name(const std::string& name) {
     close();
     port_name_ = name;
     if (reopen) {
-        open();
+        open(Diagnose::Yes);
     }
 }
 

@@ -3,24 +3,20 @@
 // one link and never know which line they drive.
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "engine/link.h"
-#include "link/open_failure.h"
+#include "link/line.h"
 
 namespace openframe::link {
 
 class SerialLink;
 class TcpLink;
 
-class BoardLink final : public QObject, public engine::Link {
+class BoardLink final : public Line {
     Q_OBJECT
   public:
     explicit BoardLink(QObject* parent = nullptr);
@@ -29,8 +25,8 @@ class BoardLink final : public QObject, public engine::Link {
     // The same name does nothing; another name while open or opening closes
     // and opens again. Throws engine::LinkError as open() does, leaving the
     // link closed.
-    void set_port_name(const std::string& name);
-    const std::string& port_name() const { return port_name_; }
+    void set_port_name(const std::string& name) override;
+    const std::string& port_name() const override { return port_name_; }
 
     // Opens the line the name stands for: a serial port at once, a network
     // name (socket://HOST:PORT, rfc2217://HOST:PORT) in the event loop. Returns
@@ -38,8 +34,8 @@ class BoardLink final : public QObject, public engine::Link {
     // opened() and open_failed() to follow. Already open or opening: nothing.
     // Throws engine::LinkError with the reason when it fails at once (a serial
     // port that cannot be opened, a malformed network name).
-    void open(Diagnose diagnose = Diagnose::Yes);
-    bool opening() const;
+    void open(Diagnose diagnose) override;
+    bool opening() const override;
 
     bool connected() const override;
     std::size_t read(std::span<char> buffer) override;
@@ -48,11 +44,7 @@ class BoardLink final : public QObject, public engine::Link {
 
     // What the operator should know about the open line beyond its name:
     // empty for a serial port, whose settings are the panel's.
-    std::string notice() const;
-
-  signals:
-    void opened();
-    void open_failed(const QString& reason);
+    std::string notice() const override;
 
   private:
     engine::Link& line();

@@ -46,10 +46,13 @@ std::string parse_message(const json::parse_error& e) {
     return "Not valid JSON (byte " + std::to_string(e.byte) + "): " + std::string(text);
 }
 
-std::string optional_text(const json& top, const char* key) {
+// Null stands for a value that was not known when the file was saved.
+enum class Null : bool { Refused, Allowed };
+
+std::optional<std::string> optional_text(const json& top, const char* key, Null null) {
     const auto it = top.find(key);
-    if (it == top.end()) {
-        return {};
+    if (it == top.end() || (null == Null::Allowed && it->is_null())) {
+        return std::nullopt;
     }
     if (!it->is_string()) {
         throw PresetError(json_string(key) + " must be a string, not " + described(*it));
@@ -119,7 +122,7 @@ std::string to_json(const Preset& preset) {
         settings[std::string(1, engine::info(s).letter)] = preset.settings[engine::index_of(s)];
     }
     nlohmann::ordered_json top = nlohmann::ordered_json::object();
-    top["version"] = preset.version;
+    top["version"] = preset.version ? nlohmann::ordered_json(*preset.version) : nullptr;
     top["saved"] = preset.saved;
     top["settings"] = std::move(settings);
     // The board's version bytes are not always UTF-8; the file must be.
@@ -138,8 +141,8 @@ Preset parse_preset(std::string_view text) {
     }
     check_keys(top, {"version", "saved", "settings"}, "key");
     Preset preset;
-    preset.version = optional_text(top, "version");
-    preset.saved = optional_text(top, "saved");
+    preset.version = optional_text(top, "version", Null::Allowed);
+    preset.saved = optional_text(top, "saved", Null::Refused).value_or("");
     const auto settings = top.find("settings");
     if (settings == top.end()) {
         throw PresetError("Missing key \"settings\"");

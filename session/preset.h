@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@ class PresetError : public std::runtime_error {
 };
 
 struct Preset {
-    std::string version;  // the board's version when saved; may be empty
+    // The board's version when saved; none when it had not been read (null
+    // in the file).
+    std::optional<std::string> version;
     std::string saved;    // "2026-12-16T00:41:02Z"; may be empty
     std::array<std::int32_t, engine::kSettingCount> settings{};
 };

@@ -10,6 +10,8 @@
 #include <QStatusBar>
 
 #include "session/timestamp.h"
+#include "ui/connection_status.h"
+#include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
 
@@ -30,11 +32,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     move(kFirstPosition);
 
-    panel_ = new ControlPanel(this);
+    connection_ = new connection::Connection(engine::OnRead::MoveSliders, this);
+    panel_ = new ControlPanel(*connection_, this);
     setCentralWidget(panel_);
-    panel_->cycle().subscribe(feed_);
-    panel_->cycle().subscribe(trend_refresh_);
-    build_menus();
+    connection_->cycle().subscribe(feed_);
+    // Markers show at once, not only with the next reading.
+    connect(connection_, &connection::Connection::reading, this, &MainWindow::refresh_trends);
+    connect(connection_, &connection::Connection::event, this, [this](const engine::Event& e) {
+        using Kind = engine::Event::Kind;
+        if (e.kind == Kind::ActionSent || e.kind == Kind::SettingWritten ||
+            e.kind == Kind::ReadFailed) {
+            refresh_trends();
+        }
+    });
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));
@@ -46,31 +56,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     recording_status_->setObjectName(QStringLiteral("RecordingText"));
     statusBar()->addPermanentWidget(recording_status_);
     show_status(tr("Not connected: choose a port and press Connect."));
+    connection_status_ =
+        new ConnectionStatus(*connection_, [this](const QString& text) { show_status(text); }, this);
+    if (const QString port = ConnectionStatus::remembered_port(); !port.isEmpty()) {
+        panel_->set_port_name(port);
+    }
+    build_menus();
 
-    wire_connection_status();
     // The panel keeps its exact size; the window is as big as its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connection_->start();
 }
 
 MainWindow::~MainWindow() {
-    // The scan stops the output it started while the panel's cycle is there.
+    // The scan stops the output it started while the connection is there.
     delete scan_window_;
-    panel_->cycle().unsubscribe(trend_refresh_);
-    panel_->cycle().unsubscribe(feed_);
+    recording_.reset();
+    connection_->cycle().unsubscribe(feed_);
+    // The panel's display observes the connection's cycle: it goes first.
+    delete panel_;
 }
 
-void MainWindow::TrendRefresh::on_reading(const engine::Reading&) {
-    if (window_.trends_ != nullptr && window_.trends_->isVisible()) {
-        QMetaObject::invokeMethod(window_.trends_, &TrendWindow::refresh, Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::TrendRefresh::on_event(const engine::Event& event) {
-    // Markers show at once, not only with the next reading.
-    if (event.kind == engine::Event::Kind::ActionSent ||
-        event.kind == engine::Event::Kind::SettingWritten ||
-        event.kind == engine::Event::Kind::ReadFailed) {
-        on_reading(engine::Reading{});
+void MainWindow::refresh_trends() {
+    if (trends_ != nullptr && trends_->isVisible()) {
+        trends_->refresh();
     }
 }
 
@@ -91,8 +100,16 @@ void MainWindow::build_menus() {
         file->addAction(tr("S&top recording"), this, &MainWindow::stop_recording);
     stop_recording_action_->setEnabled(false);
     file->addSeparator();
-    file->addAction(tr("&Save settings..."), QKeySequence::Save, this,
-                    &MainWindow::choose_settings_to_save);
+    save_settings_action_ = file->addAction(tr("&Save settings..."), QKeySequence::Save, this,
+                                            &MainWindow::choose_settings_to_save);
+    // Only the board's own values are worth saving: every one read on this
+    // connection, as for Write.
+    save_settings_action_->setEnabled(false);
+    connect(connection_, &connection::Connection::reading, save_settings_action_,
+            [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });
+    connect(connection_, &connection::Connection::line_up, save_settings_action_, [this] {
+        save_settings_action_->setEnabled(connection_->board().all_known());
+    });
     file->addAction(tr("&Load settings..."), QKeySequence::Open, this,
                     &MainWindow::choose_settings_to_load);
     file->addSeparator();
@@ -111,14 +128,13 @@ void MainWindow::build_menus() {
     board->addSeparator();
     QAction* scan =
         board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);
-    // Like their buttons, these need an open port: before it a press could
-    // only fail and end the program.
+    // Like their buttons, these need an open port.
     for (QAction* action : {write, start, stop, scan}) {
         action->setEnabled(false);
-        connect(panel_, &ControlPanel::actions_enabled, action, &QAction::setEnabled);
+        connect(connection_, &connection::Connection::line_up, action, &QAction::setEnabled);
     }
     board->addSeparator();
-    add_reconnect_switch(*board);
+    connection_status_->wire_reconnect_switch(*board->addAction(tr("Reconnect &automatically")));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("&About"), this, &MainWindow::show_about);
@@ -137,9 +153,11 @@ void MainWindow::show_about() {
 
 void MainWindow::start_recording(const std::filesystem::path& file, session::Overwrite overwrite) {
     recording_.reset();
-    recording_ = std::make_unique<Recording>(panel_->cycle(), file, overwrite);
+    recording_ = std::make_unique<Recording>(*connection_, file, overwrite);
     connect(recording_.get(), &Recording::rows_written, this, &MainWindow::show_recording_status);
-    connect(recording_.get(), &Recording::failed, this, &MainWindow::recording_failed);
+    // Queued: the recording is let go of once it has finished telling.
+    connect(recording_.get(), &Recording::failed, this, &MainWindow::recording_failed,
+            Qt::QueuedConnection);
     stop_recording_action_->setEnabled(true);
     show_recording_status();
 }
@@ -189,17 +207,21 @@ void MainWindow::choose_recording_file() {
 }
 
 void MainWindow::save_settings(const std::filesystem::path& file) {
+    const engine::BoardState& board = connection_->board();
+    if (!board.all_known()) {
+        throw session::PresetError("The board's settings have not all been read yet");
+    }
     session::Preset preset;
-    preset.version = panel_->version();
+    preset.version = board.version();
     preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
-    preset.settings = panel_->settings();
+    preset.settings = board.values();
     session::save_preset(file, preset);
 }
 
 std::vector<session::SettingChange> MainWindow::load_settings(const std::filesystem::path& file,
                                                               const Confirm& confirm) {
     const session::Preset preset = session::load_preset(file);
-    const auto changes = session::changes(panel_->settings(), preset);
+    const auto changes = session::changes(connection_->board().values(), preset);
     if (changes.empty() || !confirm(changes)) {
         return {};
     }
@@ -259,6 +281,51 @@ QString describe_changes(const std::vector<session::SettingChange>& changes) {
 void MainWindow::show_status(const QString& text) {
     status_->setText(text);
     status_->setToolTip(text);
+}
+
+
+void MainWindow::find_resonance() {
+    if (scan_window_ != nullptr && !scan_window_->scan().done()) {
+        scan_window_->show();
+        scan_window_->raise();
+        return;
+    }
+    if (!connection_->board().all_known()) {
+        QMessageBox::information(
+            this, tr("Find resonance"),
+            tr("The board's settings have not been read on this connection yet, so they could "
+               "not be put back after the scan. Wait for them, or press Read, and try again."));
+        return;
+    }
+    ScanDialog dialog(connection_->board().value(engine::Setting::Freq), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    try {
+        start_scan(dialog.plan());
+    } catch (const engine::ScanPlanError& error) {
+        QMessageBox::warning(this, tr("Find resonance"), QString::fromStdString(error.what()));
+    }
+}
+
+ScanWindow* MainWindow::start_scan(const engine::ScanPlan& plan) {
+    if (scan_window_ != nullptr && !scan_window_->scan().done()) {
+        return scan_window_;
+    }
+    delete scan_window_;
+    scan_window_ = new ScanWindow(*connection_, *panel_, plan, this);
+    connect(scan_window_, &ScanWindow::ended, this, &MainWindow::show_status);
+    show_status(tr("Resonance scan running: index %1 to %2, step %3, power cap %4 %")
+                    .arg(plan.from)
+                    .arg(plan.to)
+                    .arg(plan.step)
+                    .arg(plan.power));
+    scan_window_->show();
+    return scan_window_;
+}
+
+ScanWindow* MainWindow::scan_window() const {
+    return scan_window_;
 }
 
 }  // namespace openframe::ui

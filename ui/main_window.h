@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/connection.h"
 #include "engine/scan_plan.h"
 #include "session/preset.h"
 #include "session/recorder.h"
@@ -24,6 +25,7 @@
 
 namespace openframe::ui {
 
+class ConnectionStatus;
 class ScanWindow;
 class TrendWindow;
 
@@ -37,6 +39,8 @@ class MainWindow final : public QMainWindow {
 
     ControlPanel& panel() { return *panel_; }
     const ControlPanel& panel() const { return *panel_; }
+    connection::Connection& connection() { return *connection_; }
+    const connection::Connection& connection() const { return *connection_; }
 
     // Records the session into file. Throws session::RecordError.
     void start_recording(const std::filesystem::path& file, session::Overwrite overwrite);
@@ -54,7 +58,8 @@ class MainWindow final : public QMainWindow {
     ScanWindow* start_scan(const engine::ScanPlan& plan);
     ScanWindow* scan_window() const;
 
-    // Writes the seven settings with the board's version and the date.
+    // Writes the seven settings with the board's version and the date; only
+    // once every setting has been read on this connection.
     // Throws session::PresetError.
     void save_settings(const std::filesystem::path& file);
     // Reads a preset, asks confirm with the settings that would change and,
@@ -66,11 +71,7 @@ class MainWindow final : public QMainWindow {
 
   private:
     void build_menus();
-    // The status bar's account of the port: connected, why Connect failed,
-    // waiting for a port to come back, a board that stopped answering.
-    void wire_connection_status();
-    // Board -> Reconnect automatically, remembered between runs.
-    void add_reconnect_switch(QMenu& board);
+    void refresh_trends();
     void choose_recording_file();
     void choose_settings_to_save();
     void choose_settings_to_load();
@@ -79,27 +80,17 @@ class MainWindow final : public QMainWindow {
     void show_recording_status();
     void recording_failed(const QString& reason);
 
+    connection::Connection* connection_ = nullptr;
     ControlPanel* panel_ = nullptr;
+    ConnectionStatus* connection_status_ = nullptr;
     QLabel* status_ = nullptr;
-    // What the status bar says while the board answers.
-    QString connected_text_;
     QLabel* recording_status_ = nullptr;
+    QAction* save_settings_action_ = nullptr;
     QAction* stop_recording_action_ = nullptr;
     std::unique_ptr<Recording> recording_;
     // Collected from the start, whether or not the trend view is open.
     trend::History history_;
     trend::TrendFeed feed_{history_};
-    // Redraws the trend view after each reading, once the tick is over.
-    class TrendRefresh final : public engine::Observer {
-      public:
-        explicit TrendRefresh(MainWindow& window) : window_(window) {}
-        void on_reading(const engine::Reading& reading) override;
-        void on_event(const engine::Event& event) override;
-
-      private:
-        MainWindow& window_;
-    };
-    TrendRefresh trend_refresh_{*this};
     TrendWindow* trends_ = nullptr;
     QPointer<ScanWindow> scan_window_;
 };

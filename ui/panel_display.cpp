@@ -63,6 +63,12 @@ void PanelDisplay::on_event(const engine::Event& event) {
     draw(next, false);
 }
 
+void PanelDisplay::set_stale(bool stale) {
+    engine::PanelView next = shown_;
+    next.readouts_stale = stale;
+    draw(next, false);
+}
+
 void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
     const auto changed = [&](const auto& before, const auto& after) {
         return everything || before != after;

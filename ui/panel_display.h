@@ -18,6 +18,8 @@ class PanelDisplay final : public engine::Observer {
 
     void on_reading(const engine::Reading& reading) override;
     void on_event(const engine::Event& event) override;
+    // The board stopped answering (the readouts grey out) or answers again.
+    void set_stale(bool stale);
 
     const engine::PanelView& shown() const { return shown_; }
 

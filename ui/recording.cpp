@@ -2,49 +2,33 @@
 
 namespace openframe::ui {
 
-Recording::Recording(engine::PollCycle& cycle, const std::filesystem::path& file,
+Recording::Recording(connection::Connection& connection, const std::filesystem::path& file,
                      session::Overwrite overwrite, QObject* parent)
     : QObject(parent),
-      cycle_(cycle),
+      connection_(connection),
       recorder_(std::make_unique<session::Recorder>(file, overwrite)) {
-    // The recorder first, then this: when this hears of a reading, its row is
-    // already on the disk.
-    cycle_.subscribe(*recorder_);
-    cycle_.subscribe(*this);
+    connection_.cycle().subscribe(*recorder_);
+    connect(&connection_, &connection::Connection::reading, this, &Recording::after_row);
+    connect(&connection_, &connection::Connection::event, this, &Recording::after_row);
 }
 
 Recording::~Recording() {
-    cycle_.unsubscribe(*this);
-    cycle_.unsubscribe(*recorder_);
+    connection_.cycle().unsubscribe(*recorder_);
 }
 
 QString Recording::file() const {
     return QString::fromStdString(recorder_->path().string());
 }
 
-void Recording::on_reading(const engine::Reading&) {
-    after_row();
-}
-
-void Recording::on_event(const engine::Event&) {
-    after_row();
-}
-
 void Recording::after_row() {
-    // Queued: the window may stop the recording in answer, and an observer
-    // must not leave the cycle while the cycle is telling it something.
     if (recorder_->failed()) {
         if (!failure_told_) {
             failure_told_ = true;
-            const QString reason = QString::fromStdString(recorder_->error());
-            QMetaObject::invokeMethod(
-                this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
+            emit failed(QString::fromStdString(recorder_->error()));
         }
         return;
     }
-    const std::uint64_t rows = recorder_->rows();
-    QMetaObject::invokeMethod(
-        this, [this, rows] { emit rows_written(rows); }, Qt::QueuedConnection);
+    emit rows_written(recorder_->rows());
 }
 
 }  // namespace openframe::ui

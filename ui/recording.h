@@ -1,7 +1,7 @@
-// A session recording attached to the poll cycle, and what the status bar
-// shows of it. The recorder itself is plain C++; this keeps it subscribed and
-// tells the window, outside the cycle's call, when a row lands or the
-// recording fails.
+// A session recording attached to the board connection, and what the status
+// bar shows of it. The recorder itself is plain C++ and observes the cycle;
+// this tells the window, after the tick, when a row lands or the recording
+// fails.
 #pragma once
 
 #include <QObject>
@@ -10,16 +10,16 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/poll_cycle.h"
+#include "connection/connection.h"
 #include "session/recorder.h"
 
 namespace openframe::ui {
 
-class Recording final : public QObject, private engine::Observer {
+class Recording final : public QObject {
     Q_OBJECT
   public:
     // Throws session::RecordError when the file cannot be started.
-    Recording(engine::PollCycle& cycle, const std::filesystem::path& file,
+    Recording(connection::Connection& connection, const std::filesystem::path& file,
               session::Overwrite overwrite, QObject* parent = nullptr);
     ~Recording() override;
 
@@ -32,11 +32,9 @@ class Recording final : public QObject, private engine::Observer {
     void failed(const QString& reason);
 
   private:
-    void on_reading(const engine::Reading& reading) override;
-    void on_event(const engine::Event& event) override;
     void after_row();
 
-    engine::PollCycle& cycle_;
+    connection::Connection& connection_;
     std::unique_ptr<session::Recorder> recorder_;
     bool failure_told_ = false;
 };

@@ -8,7 +8,7 @@
 
 #include "engine/resonance_scan.h"
 #include "engine/settings.h"
-#include "ui/control_panel.h"
+#include "connection/connection.h"
 
 namespace openframe::ui {
 
@@ -114,7 +114,7 @@ void ScanDialog::show_texts() {
     const engine::ScanPlan p = plan();
     const auto count = static_cast<long long>(p.indices().size());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        (count * engine::kScanTicksPerIndex + 3 * engine::kLoopTicks) * kTickInterval);
+        engine::scan_ticks(p) * connection::kTickInterval);
     estimate_->setText(tr("%1 indices, about %2 s").arg(count).arg(seconds.count()));
 }
 

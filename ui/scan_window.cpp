@@ -32,10 +32,11 @@ QString result_text(const engine::ScanSummary& s) {
         .arg(phase ? QObject::tr("phase crossing") : QObject::tr("current peak"));
 }
 
-ScanWindow::ScanWindow(ControlPanel& panel, const engine::ScanPlan& plan, QWidget* parent)
+ScanWindow::ScanWindow(connection::Connection& connection, ControlPanel& panel,
+                       const engine::ScanPlan& plan, QWidget* parent)
     : QWidget(parent, Qt::Window),
       panel_(panel),
-      scan_(std::make_unique<engine::ResonanceScan>(panel.cycle(), plan)) {
+      scan_(std::make_unique<engine::ResonanceScan>(connection.cycle(), plan)) {
     setObjectName(QStringLiteral("ScanWindow"));
     setWindowTitle(tr("Find resonance"));
     // The panel's controls would fight the scan for the board.
@@ -75,13 +76,13 @@ ScanWindow::ScanWindow(ControlPanel& panel, const engine::ScanPlan& plan, QWidge
     connect(cancel_, &QPushButton::clicked, this, &ScanWindow::cancel);
     connect(apply_, &QPushButton::clicked, this, &ScanWindow::apply);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
-    connect(&panel_, &ControlPanel::ticked, this, &ScanWindow::after_tick);
+    connect(&connection, &connection::Connection::ticked, this, &ScanWindow::after_tick);
     show_progress();
 }
 
 ScanWindow::~ScanWindow() {
     if (!scan_->done()) {
-        scan_->cancel(engine::ResonanceScan::End::WindowClosed);
+        scan_->abandon();
     }
 }
 
@@ -103,7 +104,7 @@ void ScanWindow::apply() {
 
 void ScanWindow::closeEvent(QCloseEvent* event) {
     if (!scan_->done()) {
-        scan_->cancel(engine::ResonanceScan::End::WindowClosed);
+        scan_->abandon();
     }
     event->accept();
 }
@@ -121,24 +122,19 @@ void ScanWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScanWindow::after_tick() {
-    // A restore the closed port left owed is still the scan's to do, after
-    // it has reported how it ended.
-    if (reported_ && !restore_owed_) {
-        return;
-    }
     scan_->step();
     for (; plotted_ < scan_->points().size(); ++plotted_) {
         chart_->add(scan_->points()[plotted_]);
     }
-    if (!reported_) {
+    if (!scan_->done()) {
         show_progress();
+        return;
     }
-    if (scan_->done() && (!reported_ || !scan_->restore_owed())) {
-        reported_ = true;
-        restore_owed_ = scan_->restore_owed();
+    // A restore the lost line left owed is told again once it is done.
+    if (const std::string outcome = engine::outcome_text(*scan_); outcome != reported_) {
+        reported_ = outcome;
         show_result();
-        emit ended(
-            QString::fromStdString(engine::end_text(*scan_) + ". " + engine::restore_text(*scan_)));
+        emit ended(QString::fromStdString(outcome));
     }
 }
 
@@ -146,7 +142,8 @@ void ScanWindow::show_progress() {
     progress_->setValue(static_cast<int>(scan_->points().size()));
     using Phase = engine::ResonanceScan::Phase;
     const auto left =
-        std::chrono::duration_cast<std::chrono::seconds>(scan_->ticks_left() * kTickInterval);
+        std::chrono::duration_cast<std::chrono::seconds>(scan_->ticks_left() *
+                                                         connection::kTickInterval);
     switch (scan_->phase()) {
         case Phase::Waiting:
         case Phase::Preparing:
@@ -170,8 +167,7 @@ void ScanWindow::show_progress() {
 void ScanWindow::show_result() {
     cancel_->setEnabled(false);
     close_->setEnabled(true);
-    state_->setText(
-        QString::fromStdString(engine::end_text(*scan_) + ". " + engine::restore_text(*scan_)));
+    state_->setText(QString::fromStdString(reported_));
     state_->setWordWrap(true);
     const engine::ScanSummary summary = scan_->summary();
     result_->setText(result_text(summary));

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "connection/connection.h"
 #include "engine/resonance_scan.h"
 #include "ui/control_panel.h"
 #include "ui/scan_chart.h"
@@ -23,7 +24,8 @@ class ScanWindow final : public QWidget {
   public:
     // Starts the scan on the panel's cycle; the board's settings must have
     // been read. Throws engine::ScanPlanError.
-    ScanWindow(ControlPanel& panel, const engine::ScanPlan& plan, QWidget* parent = nullptr);
+    ScanWindow(connection::Connection& connection, ControlPanel& panel,
+               const engine::ScanPlan& plan, QWidget* parent = nullptr);
     // A scan still running is cancelled: the output it started is stopped.
     ~ScanWindow() override;
 
@@ -60,8 +62,8 @@ class ScanWindow final : public QWidget {
     QPushButton* apply_;
     QPushButton* close_;
     std::size_t plotted_ = 0;
-    bool reported_ = false;
-    bool restore_owed_ = false;
+    // The outcome last told; a restore owed to the next connection tells again.
+    std::string reported_;
 };
 
 // "Current peak: index 172, 28.060 kHz" and the rest of the result, one

@@ -146,13 +146,13 @@ TEST(CliWithBoard, PermissionDeniedNamesTheGroupAndHowToJoinIt) {
 // Firmware that caps power at 50 % takes the frame and reads back its cap.
 TEST(CliWithBoard, SetTheBoardDoesNotTakeExits5) {
     const SimProcess sim({"--limit", "p=50"});
-    const CliResult r = run_cli(with_port(sim, {"set", "p=60"}));
+    const CliResult r = run_cli(with_port(sim, {"set", "p=70"}));
     EXPECT_EQ(r.code, 5) << r.err;
-    EXPECT_NE(r.err.find("the board reports p=50 after p=60 was written"), std::string::npos)
+    EXPECT_NE(r.err.find("the board reports p=50 after p=70 was written"), std::string::npos)
         << r.err;
     const auto log = sim.log_lines();
     EXPECT_NE(std::find_if(log.begin(), log.end(),
-                           [](const auto& line) { return line.frame == "#04p060\\r"; }),
+                           [](const auto& line) { return line.frame == "#04p070\\r"; }),
               log.end());
 }
 

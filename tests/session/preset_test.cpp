@@ -55,6 +55,11 @@ TEST(Preset, WritesTheSettingsInSettingOrder) {
               "1.2");
     EXPECT_EQ(back.saved, "");
     EXPECT_EQ(back.settings, kPreset.settings);
+
+    Preset unread = kPreset;
+    unread.version.reset();
+    EXPECT_NE(session::to_json(unread).find("\"version\": null"), std::string::npos);
+    EXPECT_EQ(session::parse_preset(session::to_json(unread)).version, std::nullopt);
 }
 
 TEST(Preset, ReadsGoodFiles) {
@@ -67,7 +72,10 @@ TEST(Preset, ReadsGoodFiles) {
         {"as saved", kPresetText, kPreset},
         {"only settings, any order",
          R"({"settings": {"r": 30, "d": 7, "s": 255, "m": 100, "w": 100, "p": 100, "f": 255}})",
-         {.version = "", .saved = "", .settings = {255, 100, 100, 100, 255, 7, 30}}},
+         {.version = std::nullopt, .saved = "", .settings = {255, 100, 100, 100, 255, 7, 30}}},
+        {"an unread version",
+         R"({"version": null, "settings": {"r": 0, "d": 0, "s": 0, "m": 0, "w": 1, "p": 0, "f": 0}})",
+         {.version = std::nullopt, .saved = "", .settings = {0, 0, 1, 0, 0, 0, 0}}},
         {"lowest values, blank around",
          "\n\t" + with_settings(R"("f": 0, "p": 0, "w": 1, "m": 0, "s": 0, "d": 0, "r": 0)") +
              " \r\n",

@@ -52,7 +52,7 @@ class EndToEndTest : public QObject {
 
     void connect_to(const SimProcess& sim) {
         test_support::press_connect(*form, sim.device());
-        QVERIFY(form->panel().board_link().connected());
+        QVERIFY(form->connection().is_open());
     }
   private slots:
     void init() {
@@ -188,7 +188,7 @@ class EndToEndTest : public QObject {
         }
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
-        QVERIFY(form->panel().cycle().poll_step() >= 14);
+        QVERIFY(form->connection().cycle().poll_step() >= 14);
     }
 
     void hangUpShowsTheErrorOnceAndConnectResumes() {
@@ -198,8 +198,8 @@ class EndToEndTest : public QObject {
             SimProcess sim({"--hangup-after", "1.2"});
             connect_to(sim);
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form->panel().board_link().connected(), 3000);
-            step_at_error = form->panel().cycle().poll_step();
+            QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 3000);
+            step_at_error = form->connection().cycle().poll_step();
             QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
         }
         QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
@@ -208,7 +208,7 @@ class EndToEndTest : public QObject {
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(form->panel().cycle().poll_step(), step_at_error);
+        QCOMPARE(form->connection().cycle().poll_step(), step_at_error);
 
         SimProcess fresh;
         connect_to(fresh);
@@ -259,7 +259,7 @@ class EndToEndTest : public QObject {
         QCOMPARE(phase->text(), shown);
         QVERIFY2(status->text().startsWith("Board not answering since "),
                  qPrintable(status->text()));
-        QVERIFY(form->panel().board_link().connected());
+        QVERIFY(form->connection().is_open());
 
         ::kill(sim.pid(), SIGCONT);
         QTRY_VERIFY_WITH_TIMEOUT(phase->isEnabled(), 3000);
@@ -275,15 +275,15 @@ class EndToEndTest : public QObject {
         {
             SimProcess gone({"--link", path, "--hangup-after", "1.2"});
             test_support::press_connect(*form, path);
-            QVERIFY(form->panel().board_link().connected());
+            QVERIFY(form->connection().is_open());
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(form->panel().waiting_to_reconnect(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(form->connection().waiting_to_reconnect(), 3000);
             QCOMPARE(control<QLabel>(*form, "StatusText")->text(),
                      QStringLiteral("waiting for %1").arg(QString::fromStdString(path)));
             QVERIFY(gone.wait_for_exit(std::chrono::seconds(5)).has_value());
         }
         SimProcess fresh({"--link", path, "--set", "p=30", "--status", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->panel().board_link().connected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->connection().is_open(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(fresh.has_logged("%04b\\r"), 5000);
         const auto log = fresh.log_lines();
         QVERIFY2(log.front().frame == "%@04SR\\r", qPrintable(dump(log)));
@@ -309,7 +309,7 @@ class EndToEndTest : public QObject {
         ui::MainWindow second;
         control<QComboBox>(second, "CB")->setCurrentText(QString::fromStdString(alias));
         second.panel().connect_port();
-        QVERIFY(!second.panel().board_link().connected());
+        QVERIFY(!second.connection().is_open());
         const QString said = control<QLabel>(second, "StatusText")->text();
         QVERIFY2(said.contains(" is busy: e2e_tests (pid "), qPrintable(said));
     }

@@ -89,7 +89,7 @@ class NetworkEndToEndTest : public QObject {
     // Connects and waits for the open to finish in the event loop.
     void connect_to(const std::string& name) {
         press_connect(name);
-        QTRY_VERIFY_WITH_TIMEOUT(form->panel().board_link().connected(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->connection().is_open(), 6000);
         QVERIFY2(status().startsWith(QStringLiteral("Connected to ")), qPrintable(status()));
     }
     static void network_rows() {
@@ -203,7 +203,7 @@ class NetworkEndToEndTest : public QObject {
         QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
         QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
                  qPrintable(watcher.seen[0].text));
-        QTRY_VERIFY_WITH_TIMEOUT(!form->panel().board_link().connected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 3000);
         QVERIFY(form->isVisible());
         QTest::qWait(500);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
@@ -245,7 +245,7 @@ class NetworkEndToEndTest : public QObject {
         QVERIFY2(since.elapsed() >= limit && since.elapsed() < limit + 2000,
                  qPrintable(QString::number(since.elapsed())));
         QVERIFY2(longest_gap < 250, qPrintable(QString::number(longest_gap)));
-        QVERIFY(!form->panel().board_link().connected());
+        QVERIFY(!form->connection().is_open());
         QVERIFY(watcher.seen.empty());
     }
 };

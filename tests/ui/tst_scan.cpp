@@ -91,8 +91,8 @@ class ScanTest : public QObject {
 
     void connect_to(const SimProcess& sim) {
         test_support::press_connect(*form, sim.device());
-        QVERIFY(form->panel().board_link().connected());
-        QTRY_VERIFY_WITH_TIMEOUT(form->panel().settings_read(), 5000);
+        QVERIFY(form->connection().is_open());
+        QTRY_VERIFY_WITH_TIMEOUT(form->connection().board().all_known(), 5000);
     }
     QString status_text() const { return control<QLabel>(*form, "StatusText")->text(); }
 
@@ -192,7 +192,7 @@ class ScanTest : public QObject {
         QTest::newRow("escape") << "escape"
                                 << "Resonance scan cancelled. ";
         QTest::newRow("close") << "close"
-                               << "Resonance scan aborted: its window was closed. ";
+                               << "Resonance scan aborted: it was closed before its end. ";
     }
     void stoppingTheScanRestores() {
         QFETCH(QString, how);

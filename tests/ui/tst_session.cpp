@@ -63,7 +63,7 @@ class SessionTest : public QObject {
     void connect_to(const SimProcess& sim) {
         control<QComboBox>(*form, "CB")->setCurrentText(QString::fromStdString(sim.device()));
         form->panel().connect_port();
-        QVERIFY(form->panel().board_link().connected());
+        QVERIFY(form->connection().is_open());
     }
 
   private slots:

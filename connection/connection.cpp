@@ -1,0 +1,259 @@
+#include "connection/connection.h"
+
+#include "link/board_link.h"
+
+namespace openframe::connection {
+
+namespace {
+
+// Sets a flag for the length of a scope.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+Connection::Connection(engine::OnRead on_read, QObject* parent)
+    : Connection(std::make_unique<link::BoardLink>(), on_read, &QDateTime::currentDateTime,
+                 parent) {}
+
+Connection::Connection(std::unique_ptr<link::Line> line, engine::OnRead on_read, Clock clock,
+                       QObject* parent)
+    : QObject(parent),
+      line_(std::move(line)),
+      cycle_(*line_, on_read),
+      clock_(std::move(clock)),
+      tick_timer_(new QTimer(this)),
+      reconnect_timer_(new QTimer(this)) {
+    tick_timer_->setObjectName(QStringLiteral("Timer1"));
+    tick_timer_->setTimerType(Qt::PreciseTimer);
+    tick_timer_->setInterval(kTickInterval);
+    reconnect_timer_->setInterval(kReconnectInterval);
+    connect(tick_timer_, &QTimer::timeout, this, &Connection::tick);
+    connect(reconnect_timer_, &QTimer::timeout, this, &Connection::retry);
+    connect(line_.get(), &link::Line::opened, this, &Connection::on_line_opened);
+    connect(line_.get(), &link::Line::open_failed, this, &Connection::on_line_open_failed);
+    cycle_.subscribe(*this);
+}
+
+Connection::~Connection() {
+    cycle_.unsubscribe(*this);
+}
+
+void Connection::start() {
+    tick_timer_->start();
+}
+
+void Connection::open(const std::string& port) {
+    reconnect_timer_->stop();
+    unconfirmed_ = false;
+    try {
+        line_->set_port_name(port);
+        line_->open(link::Diagnose::Yes);
+    } catch (const engine::LinkError& error) {
+        const auto* open_error = dynamic_cast<const link::OpenError*>(&error);
+        emit open_failed(QString::fromStdString(open_error != nullptr ? open_error->reason()
+                                                                      : error.what()),
+                         QString::fromStdString(error.what()));
+        return;
+    }
+    const QString name = QString::fromStdString(port);
+    if (line_->connected()) {
+        emit connected(name);
+    } else {
+        emit connecting(name);
+    }
+}
+
+void Connection::close() {
+    reconnect_timer_->stop();
+    unconfirmed_ = false;
+    cycle_.drop_link();
+    flush();
+    emit closed();
+}
+
+void Connection::set_auto_reconnect(bool on) {
+    auto_reconnect_ = on;
+    if (!on && reconnect_timer_->isActive()) {
+        reconnect_timer_->stop();
+        emit closed_after_failure();
+    }
+}
+
+// While the watch runs, the line is opened by its tries, not by Connect.
+void Connection::on_line_opened() {
+    if (waiting_to_reconnect()) {
+        came_back();
+    } else {
+        emit connected(QString::fromStdString(line_->port_name()));
+    }
+}
+
+void Connection::on_line_open_failed(const QString& reason) {
+    if (waiting_to_reconnect()) {
+        return;  // not back yet: the next try comes with the timer
+    }
+    emit open_failed(reason, reason);
+}
+
+void Connection::retry() {
+    if (line_->opening()) {
+        return;  // the last try is still under way
+    }
+    // The line keeps the name that failed; opening resolves it afresh.
+    try {
+        line_->open(link::Diagnose::No);
+    } catch (const engine::LinkError&) {
+        return;  // not back yet
+    }
+    if (line_->connected()) {
+        came_back();
+    }
+}
+
+void Connection::came_back() {
+    reconnect_timer_->stop();
+    unconfirmed_ = true;
+    emit reconnected(QString::fromStdString(line_->port_name()));
+}
+
+void Connection::move_setting(engine::Setting setting, std::int32_t position) {
+    cycle_.move_setting(setting, position);
+    flush();
+}
+
+void Connection::send_action(engine::Action action) {
+    cycle_.send_action(action);
+    flush();
+}
+
+void Connection::read_again() {
+    cycle_.restart();
+    flush();
+}
+
+void Connection::tick() {
+    // A slot that runs a nested event loop (a modal box) would tick again
+    // from inside this one.
+    if (in_tick_) {
+        return;
+    }
+    const FlagScope scope(in_tick_);
+    cycle_.tick();
+    flush();
+    emit ticked();
+    // What the steppers did in answer.
+    flush();
+}
+
+void Connection::flush() {
+    if (flushing_) {
+        return;  // called from a slot: the flush under way tells it
+    }
+    const FlagScope scope(flushing_);
+    for (;;) {
+        if (failure_) {
+            const Failure failure = std::move(*failure_);
+            failure_.reset();
+            lose_line(failure);
+        }
+        if (told_.empty()) {
+            break;
+        }
+        std::vector<Told> told;
+        told.swap(told_);
+        for (const Told& item : told) {
+            if (const auto* r = std::get_if<engine::Reading>(&item)) {
+                tell(*r);
+            } else {
+                tell(std::get<engine::Event>(item));
+            }
+        }
+    }
+}
+
+void Connection::lose_line(const Failure& failure) {
+    // Whichever side noticed it, a line that failed once is given up: an
+    // adapter pulled out or a board powered off keeps failing. A new
+    // connection begins with a fresh first pass.
+    const bool quiet = unconfirmed_;
+    unconfirmed_ = false;
+    cycle_.drop_link();
+    if (!quiet) {
+        emit line_lost(failure.by, QString::fromStdString(failure.text));
+    }
+    if (auto_reconnect_) {
+        reconnect_timer_->start();
+        emit waiting_for(QString::fromStdString(line_->port_name()));
+    } else {
+        emit closed_after_failure();
+    }
+}
+
+void Connection::tell(const engine::Reading& reading) {
+    if (reading.recognised.any()) {
+        unconfirmed_ = false;
+    }
+    if (reading.pass == engine::Reading::Pass::Loop) {
+        if (reading.recognised.any()) {
+            last_answer_ = clock_();
+        }
+        switch (answers_.on_loop(reading)) {
+            case engine::AnswerWatch::Change::WentStale:
+                emit stale(last_answer_);
+                break;
+            case engine::AnswerWatch::Change::CameBack:
+                emit answering();
+                break;
+            case engine::AnswerWatch::Change::None:
+                break;
+        }
+    }
+    emit this->reading(reading);
+}
+
+void Connection::tell(const engine::Event& told) {
+    if (told.kind == engine::Event::Kind::Connected) {
+        emit line_up(true);
+    } else if (told.kind == engine::Event::Kind::Disconnected) {
+        emit line_up(false);
+    }
+    emit event(told);
+}
+
+void Connection::on_reading(const engine::Reading& reading) {
+    told_.emplace_back(reading);
+}
+
+void Connection::on_event(const engine::Event& event) {
+    using Kind = engine::Event::Kind;
+    switch (event.kind) {
+        case Kind::Connected:
+            answers_.reset();
+            last_answer_ = clock_();
+            break;
+        case Kind::Disconnected:
+            answers_.reset();
+            break;
+        case Kind::ReadFailed:
+        case Kind::WriteFailed:
+            if (!failure_) {
+                failure_ = Failure{event.kind == Kind::ReadFailed ? LostBy::Read : LostBy::Write,
+                                   event.error};
+            }
+            break;
+        default:
+            break;
+    }
+    told_.emplace_back(event);
+}
+
+}  // namespace openframe::connection
