@@ -104,6 +104,7 @@ void MainWindow::build_menus() {
                                             &MainWindow::choose_settings_to_save);
     // Only the board's own values are worth saving: every one read on this
     // connection, as for Write.
+    save_settings_action_->setObjectName(QStringLiteral("SaveSettings"));
     save_settings_action_->setEnabled(false);
     connect(connection_, &connection::Connection::reading, save_settings_action_,
             [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });

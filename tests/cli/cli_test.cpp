@@ -222,6 +222,48 @@ TEST(CliWithBoard, ActionsSendTheirFrames) {
     }
 }
 
+// A command writes what it asks and nothing else: watching sends queries
+// only, set exactly its frames, an action exactly its own. Rewriting a value
+// nobody asked about could disturb a board that is tracking its resonance.
+TEST(CliWithBoard, EachCommandWritesOnlyWhatItAsks) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> written;  // set and action frames, escaped
+    };
+    const std::vector<Case> cases{
+        {{"info"}, {}},
+        {{"get", "p", "f"}, {}},
+        {{"monitor", "--count", "2"}, {}},
+        {{"set", "p=70"}, {"#04p070\\r"}},
+        {{"set", "r=3", "p=70"}, {"#04p070\\r", "#04r003\\r"}},
+        {{"set", "p=60"}, {}},  // what the board holds already
+        {{"start"}, {"@04start\\r"}},
+        {{"stop"}, {"@04stop\\r"}},
+        {{"write"}, {"@04wr\\r"}},
+    };
+    for (const Case& c : cases) {
+        SimProcess sim;
+        const CliResult r = run_cli(with_port(sim, c.args));
+        SCOPED_TRACE(c.args.front());
+        ASSERT_EQ(r.code, 0) << r.err;
+        if (!c.written.empty()) {
+            ASSERT_TRUE(sim.wait_for_log(
+                [&](const LogLine& l) { return l.frame == c.written.back(); }, 3s));
+        }
+        sim.stop();
+        std::vector<std::string> written;
+        for (const LogLine& line : sim.log_lines()) {
+            if (line.frame[0] != '%') {
+                written.push_back(line.frame);
+            }
+        }
+        EXPECT_EQ(written, c.written);
+    }
+    const SimProcess sim;
+    EXPECT_EQ(run_cli({"ports"}).code, 0);
+    EXPECT_TRUE(sim.log_lines().empty());
+}
+
 // A loop row's fields, checked against what the simulated board can report.
 void expect_loop_row(const std::vector<std::string>& fields) {
     ASSERT_EQ(fields.size(), session::kColumnCount);

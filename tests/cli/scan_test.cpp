@@ -48,9 +48,10 @@ int value_of(const std::string& frame) {
     return std::stoi(frame.substr(4, 3));
 }
 
-// The frame log read as a scan: what went out between the power cap and the
-// Stop (or the end), and what came after it.
+// The frame log read as a scan: what went out before the power cap, between
+// it and the Stop (or the end), and what came after it.
 struct ScanLog {
+    std::vector<std::string> before;
     std::vector<std::string> during;
     std::vector<std::string> after;
 };
@@ -67,6 +68,7 @@ ScanLog split_log(const std::vector<LogLine>& log, int cap) {
         }
         started = started || l.frame == cap_frame;
         if (!started) {
+            out.before.push_back(l.frame);
             continue;
         }
         (stopped ? out.after : out.during).push_back(l.frame);
@@ -155,6 +157,7 @@ TEST(CliScan, FindsTheSimulatedResonanceAndPutsTheBoardBack) {
 
     const auto log = sim.log_lines();
     const ScanLog scan = split_log(log, 25);
+    EXPECT_TRUE(scan.before.empty()) << "the first pass only reads\n" << dump(log);
     expect_scan_frames(scan, 25, 164, 180);
     EXPECT_EQ(std::count(scan.during.begin(), scan.during.end(), "@04start\\r"), 1);
     EXPECT_EQ(scan.after, (std::vector<std::string>{"#04f172\\r", "#04p060\\r", "#04r010\\r"}))

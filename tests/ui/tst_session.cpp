@@ -136,6 +136,30 @@ class SessionTest : public QObject {
             QStringLiteral("Frequency: 19.560 kHz \u2192 25.955 kHz\nPower: 10 % \u2192 80 %"));
     }
 
+    // Only the board's own values are saved: Save waits until every setting
+    // was read on this connection, and a version the board garbled is saved
+    // as unknown, never as the placeholder the panel shows for it.
+    void saveWaitsForTheBoardsValues() {
+        auto* save = form->findChild<QAction*>(QStringLiteral("SaveSettings"));
+        QVERIFY(save != nullptr);
+        QVERIFY(!save->isEnabled());
+        const auto file = dir.filePath(QStringLiteral("unread.json")).toStdString();
+        QVERIFY_THROWS_EXCEPTION(session::PresetError, form->save_settings(file));
+
+        SimProcess sim({"--fault", "garble", "--fault-every", "1", "--fault-times", "1"});
+        connect_to(sim);
+        QVERIFY(!save->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 5000);
+        QCOMPARE(control<QLineEdit>(*form, "Esr")->text(), QStringLiteral("Unknown"));
+        form->save_settings(file);
+        const session::Preset back = session::load_preset(file);
+        QVERIFY(!back.version.has_value());
+        QCOMPARE(back.settings[engine::index_of(engine::Setting::Power)], 60);
+
+        form->connection().close();
+        QVERIFY(!save->isEnabled());
+    }
+
     // The trend view fills from the start of polling and marks what was sent.
     void trendsFollowTheBoard() {
         SimProcess sim({"--status", "1"});
