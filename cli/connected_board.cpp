@@ -55,8 +55,9 @@ ConnectedBoard::ConnectedBoard(const std::string& port) {
     connect(&connection_, &Connection::line_lost, this,
             [this](Connection::LostBy by, const QString& text) {
                 if (!failure_) {
-                    failure_ = (by == Connection::LostBy::Read ? "read failed: " : "write failed: ") +
-                               text.toStdString();
+                    failure_ =
+                        (by == Connection::LostBy::Read ? "read failed: " : "write failed: ") +
+                        text.toStdString();
                 }
             });
     connection_.start();
@@ -82,7 +83,8 @@ bool ConnectedBoard::run_until(const std::function<bool()>& done,
             loop.quit();
         }
     };
-    const QMetaObject::Connection ticks = connect(&connection_, &Connection::ticked, &loop, after_tick);
+    const QMetaObject::Connection ticks =
+        connect(&connection_, &Connection::ticked, &loop, after_tick);
     loop.exec();
     disconnect(ticks);
     throw_if_failed();

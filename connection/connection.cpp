@@ -59,9 +59,9 @@ void Connection::open(const std::string& port) {
         line_->open(link::Diagnose::Yes);
     } catch (const engine::LinkError& error) {
         const auto* open_error = dynamic_cast<const link::OpenError*>(&error);
-        emit open_failed(QString::fromStdString(open_error != nullptr ? open_error->reason()
-                                                                      : error.what()),
-                         QString::fromStdString(error.what()));
+        emit open_failed(
+            QString::fromStdString(open_error != nullptr ? open_error->reason() : error.what()),
+            QString::fromStdString(error.what()));
         return;
     }
     const QString name = QString::fromStdString(port);

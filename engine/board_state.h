@@ -31,7 +31,8 @@ class BoardState {
     // Read from the board on this connection.
     bool known(Setting s) const { return entries_[index_of(s)].known; }
     bool all_known() const {
-        return std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.known; });
+        return std::all_of(entries_.begin(), entries_.end(),
+                           [](const Entry& e) { return e.known; });
     }
     // The version text, once a first pass on this connection recognised it.
     const std::optional<std::string>& version() const { return version_; }

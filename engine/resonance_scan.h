@@ -44,12 +44,12 @@ class ResonanceScan final : public Observer {
         Done,       // restored, or the restore is owed (restore_owed())
     };
     enum class End : std::uint8_t {
-        None,          // still running
-        Finished,      // every index measured
-        Cancelled,     // by the operator
-        Abandoned,     // its owner went away (a window closed, a program ending)
-        Status,        // the board reported a status other than ON (or OFF before the start)
-        NoReply,       // measurements or status missing for two loops in a row
+        None,       // still running
+        Finished,   // every index measured
+        Cancelled,  // by the operator
+        Abandoned,  // its owner went away (a window closed, a program ending)
+        Status,     // the board reported a status other than ON (or OFF before the start)
+        NoReply,    // measurements or status missing for two loops in a row
         ReadFailed,
         WriteFailed,
         Disconnected,

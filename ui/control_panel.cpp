@@ -43,10 +43,9 @@ void ControlPanel::wire_controls() {
 void ControlPanel::wire_connection() {
     // No dialog when Connect fails: the panel stays idle with "COM port busy"
     // in view; the status bar and the label's tooltip say why.
-    connect(&connection_, &Connection::open_failed, this,
-            [this](const QString&, const QString& detail) {
-                widgets_.busy_label->setToolTip(detail);
-            });
+    connect(
+        &connection_, &Connection::open_failed, this,
+        [this](const QString&, const QString& detail) { widgets_.busy_label->setToolTip(detail); });
     const auto opened = [this] { widgets_.busy_label->setToolTip(QString()); };
     connect(&connection_, &Connection::connected, this, opened);
     connect(&connection_, &Connection::reconnected, this, opened);

@@ -56,8 +56,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     recording_status_->setObjectName(QStringLiteral("RecordingText"));
     statusBar()->addPermanentWidget(recording_status_);
     show_status(tr("Not connected: choose a port and press Connect."));
-    connection_status_ =
-        new ConnectionStatus(*connection_, [this](const QString& text) { show_status(text); }, this);
+    connection_status_ = new ConnectionStatus(
+        *connection_, [this](const QString& text) { show_status(text); }, this);
     if (const QString port = ConnectionStatus::remembered_port(); !port.isEmpty()) {
         panel_->set_port_name(port);
     }
@@ -108,9 +108,8 @@ void MainWindow::build_menus() {
     save_settings_action_->setEnabled(false);
     connect(connection_, &connection::Connection::reading, save_settings_action_,
             [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });
-    connect(connection_, &connection::Connection::line_up, save_settings_action_, [this] {
-        save_settings_action_->setEnabled(connection_->board().all_known());
-    });
+    connect(connection_, &connection::Connection::line_up, save_settings_action_,
+            [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });
     file->addAction(tr("&Load settings..."), QKeySequence::Open, this,
                     &MainWindow::choose_settings_to_load);
     file->addSeparator();
@@ -283,7 +282,6 @@ void MainWindow::show_status(const QString& text) {
     status_->setText(text);
     status_->setToolTip(text);
 }
-
 
 void MainWindow::find_resonance() {
     if (scan_window_ != nullptr && !scan_window_->scan().done()) {

@@ -6,9 +6,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "connection/connection.h"
 #include "engine/resonance_scan.h"
 #include "engine/settings.h"
-#include "connection/connection.h"
 
 namespace openframe::ui {
 

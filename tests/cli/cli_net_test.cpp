@@ -1,6 +1,7 @@
 // openframe-cli with --port naming a board behind ser2net on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ bool board_got(const SimProcess& sim, const std::string& frame) {
 
 std::size_t line_count(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Standard error's lines other than the note on whose line settings apply.
+std::size_t message_count(const std::string& err) {
+    std::size_t count = 0;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("line settings are the server's") == std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 TEST_F(CliOverNetwork, InfoSetAndMonitorThroughBothNames) {
@@ -99,6 +112,45 @@ TEST_F(CliOverNetwork, ServerKilledDuringMonitorExits6) {
         EXPECT_NE(r.err.find("function failed (win error code: "), std::string::npos) << r.err;
         server.restart();
     }
+}
+
+// The server stopped under a watching command, twenty times: exit 6 and one
+// message every time.
+TEST_F(CliOverNetwork, ServerStoppedIsExit6AndOneMessageEveryTime) {
+    const SimProcess sim;
+    Ser2netProcess server(sim.device(), sim.temp_dir());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CliProcess monitor({"--port", server.raw_name(), "monitor"});
+        ASSERT_TRUE(monitor.wait_for_output(
+            [](const std::string& out) { return line_count(out) >= 2; }, 10s));
+        server.kill_now();
+        const CliResult r = monitor.finish();
+        EXPECT_EQ(r.code, 6) << r.err;
+        EXPECT_EQ(message_count(r.err), 1U) << r.err;
+        server.restart();
+    }
+}
+
+// A scan cut by the lost line cannot put the board back: it says so, and
+// that the output may still be on at the scan's power.
+TEST_F(CliOverNetwork, ScanCutByTheLineSaysTheOutputMayStillBeOn) {
+    const SimProcess sim;
+    Ser2netProcess server(sim.device(), sim.temp_dir());
+    CliProcess scan({"--port", server.raw_name(), "scan", "--from", "100", "--to", "160", "--power",
+                     "20", "--csv", "--yes"});
+    ASSERT_TRUE(
+        scan.wait_for_output([](const std::string& out) { return line_count(out) >= 3; }, 30s));
+    server.kill_now();
+    const CliResult r = scan.finish();
+    EXPECT_EQ(r.code, 6) << r.err;
+    EXPECT_EQ(message_count(r.err), 1U) << r.err;
+    EXPECT_NE(r.err.find("Resonance scan aborted: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Not restored: frequency "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The output may still be ON at up to 20 % power, tracking range 0, "
+                         "frequency "),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -385,6 +385,33 @@ TEST(CliWithBoard, AReplyThatMissesItsTickCostsOnePassMore) {
     EXPECT_EQ(version_queries, 2) << "the spoilt pass is read once more";
 }
 
+// However the line goes, monitor ends the same way every time: exit 6 and
+// one line on standard error naming the failure.
+TEST(CliWithBoard, ALostLineIsExit6AndOneMessageEveryTime) {
+    for (const bool killed : {true, false}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "hung up") + ", round " +
+                         std::to_string(round));
+            SimProcess sim(killed ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"--hangup-after", "2"});
+            CliProcess monitor(with_port(sim, {"monitor"}));
+            ASSERT_TRUE(monitor.wait_for_output(
+                [](const std::string& out) {
+                    return std::count(out.begin(), out.end(), '\n') >= 2;
+                },
+                10s));
+            if (killed) {
+                ::kill(sim.pid(), SIGKILL);
+            }
+            const CliResult r = monitor.finish();
+            EXPECT_EQ(r.code, 6) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find("openframe-cli: the link failed after "), std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 TEST(CliWithBoard, HangupDuringMonitorExits6) {
     const SimProcess sim({"--hangup-after", "1"});
     const CliResult r = run_cli(with_port(sim, {"monitor"}));

@@ -115,8 +115,9 @@ TEST_F(ConnectionTest, APortThatWillNotOpenIsToldAndNothingTicks) {
     line->open_error = "Unable to open com port (win error code: 2)";
     connection->open("COM9");
     tick(5);
-    EXPECT_EQ(told, (std::vector<std::string>{
-                        "open failed: Unable to open com port (win error code: 2)"}));
+    EXPECT_EQ(
+        told,
+        (std::vector<std::string>{"open failed: Unable to open com port (win error code: 2)"}));
     EXPECT_TRUE(line->link.sent.empty());
     EXPECT_FALSE(connection->waiting_to_reconnect());
 }
@@ -206,8 +207,7 @@ TEST_F(ConnectionTest, ALineFailingAgainBeforeTheFirstAnswerIsQuiet) {
     const std::size_t mark = told.size();
     connection->retry();
     tick();  // the first read fails again
-    EXPECT_EQ(told_since(mark),
-              (std::vector<std::string>{"reconnected COM3", "waiting for COM3"}));
+    EXPECT_EQ(told_since(mark), (std::vector<std::string>{"reconnected COM3", "waiting for COM3"}));
 
     // Back once more, and this time the board answers: the next loss is told.
     line->link.read_error.reset();

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
 #include "tests/support/sim_process.h"
+#include "tests/ui/box_watcher.h"
 #include "tests/ui/panel_controls.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
@@ -233,6 +236,58 @@ class ScanTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(scan_log_fault(sim.log_lines(), 20).isEmpty(), 1000);
         QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(*form, "Ls")->text(),
                                   QStringLiteral("Status - OFF"), 3000);
+    }
+
+    // The line goes mid-scan: nothing claims the board is back until it is.
+    // The window and the status bar say what is left and that the output may
+    // still be on; once a board answers under the same name again, its first
+    // pass reads it and the scan stops the output and puts the settings back.
+    void aLostLineOwesTheRestoreUntilTheBoardIsBack() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("board")).toStdString();
+        BoxWatcher watcher(50);
+        std::vector<std::string> args = kBoard;
+        args.insert(args.end(), {"--link", path});
+        auto sim = std::make_unique<SimProcess>(args);
+        test_support::press_connect(*form, path);
+        QTRY_VERIFY_WITH_TIMEOUT(form->connection().board().all_known(), 5000);
+        ui::ScanWindow* window = form->start_scan({.from = 140, .to = 180, .power = 20});
+        QTRY_VERIFY_WITH_TIMEOUT(window->scan().points().size() >= 2, 10000);
+        ::kill(sim->pid(), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(window->scan().restore_owed(), 3000);
+        const QString owed = status_text();
+        QVERIFY2(owed.startsWith(QStringLiteral("Resonance scan aborted: ")), qPrintable(owed));
+        QVERIFY2(owed.contains(QStringLiteral("Not restored yet: frequency 28.060 kHz, power 60 "
+                                              "%, tracking range 10 go back once the port is "
+                                              "open again")),
+                 qPrintable(owed));
+        QVERIFY2(owed.contains(QStringLiteral("The output may still be ON at up to 20 % power, "
+                                              "tracking range 0, frequency ")),
+                 qPrintable(owed));
+        QVERIFY(!owed.contains(QStringLiteral("Restored")));
+        QCOMPARE(control<QLabel>(*window, "ScanState")->text(), owed);
+        QVERIFY(form->isVisible());
+
+        // The board kept driving at the scan's settings while the line was down.
+        std::vector<std::string> driving{"--set", "f=141",    "--set", "p=20",   "--set",
+                                         "r=0",   "--status", "1",     "--link", path};
+        sim = std::make_unique<SimProcess>(driving);
+        QTRY_VERIFY_WITH_TIMEOUT(window->scan().restored(), 10000);
+        const auto log = sim->log_lines();
+        std::vector<std::string> commands;
+        for (const LogLine& l : log) {
+            if (l.frame[0] != '%') {
+                commands.push_back(l.frame);
+            }
+        }
+        QVERIFY2(!commands.empty() && commands.front() == "@04stop\\r", qPrintable(dump(log)));
+        for (const char* frame : {"#04f172\\r", "#04p060\\r", "#04r010\\r"}) {
+            QVERIFY2(std::find(commands.begin(), commands.end(), frame) != commands.end(),
+                     qPrintable(dump(log)));
+        }
+        QVERIFY2(status_text().contains(QString::fromLatin1(kRestored) + ", output off."),
+                 qPrintable(status_text()));
+        QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
 };
 
