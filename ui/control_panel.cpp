@@ -14,14 +14,11 @@ ControlPanel::ControlPanel(Connection& connection, QWidget* parent)
     widgets_ = build_panel(*this);
     widgets_.port_box->setCurrentText(QStringLiteral("COM1"));
     display_ = std::make_unique<PanelDisplay>(widgets_);
-    connection_.cycle().subscribe(*display_);
     wire_controls();
     wire_connection();
 }
 
-ControlPanel::~ControlPanel() {
-    connection_.cycle().unsubscribe(*display_);
-}
+ControlPanel::~ControlPanel() = default;
 
 void ControlPanel::wire_controls() {
     connect(widgets_.connect_button, &QPushButton::clicked, this, &ControlPanel::connect_port);
@@ -49,6 +46,10 @@ void ControlPanel::wire_connection() {
     const auto opened = [this] { widgets_.busy_label->setToolTip(QString()); };
     connect(&connection_, &Connection::connected, this, opened);
     connect(&connection_, &Connection::reconnected, this, opened);
+    connect(&connection_, &Connection::reading, this,
+            [this](const engine::Reading& reading) { display_->on_reading(reading); });
+    connect(&connection_, &Connection::event, this,
+            [this](const engine::Event& event) { display_->on_event(event); });
     connect(&connection_, &Connection::stale, this, [this] { display_->set_stale(true); });
     connect(&connection_, &Connection::answering, this, [this] { display_->set_stale(false); });
     // Queued: the box waits for the tick to be over, and the connection goes

@@ -40,7 +40,6 @@ class ControlPanel final : public QWidget {
 
     connection::Connection& connection() { return connection_; }
     const connection::Connection& connection() const { return connection_; }
-    const engine::PanelView& shown() const { return display_->shown(); }
 
   private:
     void wire_controls();

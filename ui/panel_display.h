@@ -1,5 +1,5 @@
-// The panel's controls as an observer of the poll cycle: each reading and
-// event becomes the next panel view, and only what changed is redrawn.
+// The panel's controls as the connection tells them the board: each reading
+// and event becomes the next panel view, and only what changed is redrawn.
 #pragma once
 
 #include <QColor>
@@ -11,13 +11,13 @@
 
 namespace openframe::ui {
 
-class PanelDisplay final : public engine::Observer {
+class PanelDisplay final {
   public:
     // Puts the opening view on the controls.
     explicit PanelDisplay(const PanelWidgets& widgets);
 
-    void on_reading(const engine::Reading& reading) override;
-    void on_event(const engine::Event& event) override;
+    void on_reading(const engine::Reading& reading);
+    void on_event(const engine::Event& event);
     // The board stopped answering (the readouts grey out) or answers again.
     void set_stale(bool stale);
 
