@@ -106,8 +106,4 @@ void show(PanelView& view, const Event& event) {
     }
 }
 
-Rgb potentiometer_colour(int bar) {
-    return bar >= kPotentiometerHigh ? kRed : kPotentiometerLow;
-}
-
 }  // namespace openframe::engine

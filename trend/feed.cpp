@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/event_text.h"
+#include "engine/meters.h"
 #include "engine/settings.h"
 
 namespace openframe::trend {

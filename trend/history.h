@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "trend/ring.h"
 
 namespace openframe::trend {

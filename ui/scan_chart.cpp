@@ -4,7 +4,7 @@
 #include <QLegendMarker>
 #include <QPen>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "engine/settings.h"
 #include "ui/panel_display.h"
 

@@ -1,5 +1,5 @@
 #include "engine/settings.h"
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 
 #include <gtest/gtest.h>
 
