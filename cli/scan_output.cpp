@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/frequency.h"
 #include "engine/settings.h"
 #include "session/csv.h"
 
@@ -28,10 +29,8 @@ Fields row_of(const engine::ScanPoint& p) {
 }
 
 nlohmann::ordered_json khz_json(std::optional<std::int32_t> index) {
-    if (!index) {
-        return nullptr;
-    }
-    return engine::frequency_table[static_cast<std::size_t>(*index)] / 1000.0;
+    const auto khz = index ? engine::khz(*index) : std::nullopt;
+    return khz ? nlohmann::ordered_json(*khz) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json index_json(std::optional<std::int32_t> index) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/frequency.h"
+
 namespace openframe::engine {
 
 // Red, green and blue, 0..255 each.
@@ -73,14 +75,8 @@ constexpr std::optional<Setting> setting_of(char letter) {
     return std::nullopt;
 }
 
-inline constexpr std::size_t kFrequencyCount = 256;
-extern const std::array<std::int32_t, kFrequencyCount> frequency_table;
-
 inline constexpr const char* kWaitingText = "waiting.......";
 inline constexpr const char* kUnknownVersionText = "Unknown";
-
-// "19.020 kHz" for index 0; an index outside the table says so instead.
-std::string frequency_text(std::int32_t index);
 
 // What a setting's box shows for value v.
 std::string setting_text(Setting s, std::int32_t v);

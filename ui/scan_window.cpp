@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "engine/frequency.h"
 #include "engine/settings.h"
 
 namespace openframe::ui {
@@ -141,9 +142,8 @@ void ScanWindow::after_tick() {
 void ScanWindow::show_progress() {
     progress_->setValue(static_cast<int>(scan_->points().size()));
     using Phase = engine::ResonanceScan::Phase;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::seconds>(scan_->ticks_left() *
-                                                         connection::kTickInterval);
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(scan_->ticks_left() *
+                                                                       connection::kTickInterval);
     switch (scan_->phase()) {
         case Phase::Waiting:
         case Phase::Preparing:
