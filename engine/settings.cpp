@@ -31,7 +31,7 @@ std::string plain_text(std::int32_t v) {
 }
 
 std::string tracking_text(std::int32_t v) {
-    return std::to_string(v - 30);
+    return std::to_string(shown_tracking(v));
 }
 
 std::optional<StatusView> status_view(char code) {

@@ -81,7 +81,14 @@ inline constexpr const char* kUnknownVersionText = "Unknown";
 // What a setting's box shows for value v.
 std::string setting_text(Setting s, std::int32_t v);
 
-// Measurement boxes show the value as received, tracking less 30.
+// The board reports tracking from 0 with no correction at 30; wherever it is
+// shown (box, trend, recording, scan output) it counts from that centre.
+inline constexpr std::int32_t kTrackingOffset = 30;
+constexpr std::int32_t shown_tracking(std::int32_t v) {
+    return v - kTrackingOffset;
+}
+
+// Measurement boxes show the value as received, tracking as shown_tracking.
 std::string plain_text(std::int32_t v);
 std::string tracking_text(std::int32_t v);
 
