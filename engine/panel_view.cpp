@@ -69,7 +69,7 @@ PanelView opening_view() {
         view.meters[i].text = kMeters[i].opening_text;
     }
     view.version = "Esr";
-    view.status = "Status - unknown";
+    view.status = kUnknownStatusText;
     return view;
 }
 

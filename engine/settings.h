@@ -77,6 +77,8 @@ constexpr std::optional<Setting> setting_of(char letter) {
 
 inline constexpr const char* kWaitingText = "waiting.......";
 inline constexpr const char* kUnknownVersionText = "Unknown";
+// The status display before the board has reported one.
+inline constexpr const char* kUnknownStatusText = "Status - unknown";
 
 // What a setting's box shows for value v.
 std::string setting_text(Setting s, std::int32_t v);
