@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "cli/connected_board.h"
 #include "cli/command_line.h"
+#include "cli/connected_board.h"
 
 namespace openframe::cli {
 

@@ -3,8 +3,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "cli/connected_board.h"
 #include "cli/commands.h"
+#include "cli/connected_board.h"
 #include "cli/loop_output.h"
 #include "cli/stop_signals.h"
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "cli/connected_board.h"
 #include "cli/commands.h"
+#include "cli/connected_board.h"
 #include "cli/scan_output.h"
 #include "cli/stop_signals.h"
 #include "engine/resonance_scan.h"

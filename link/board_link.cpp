@@ -6,8 +6,7 @@
 
 namespace openframe::link {
 
-BoardLink::BoardLink(QObject* parent)
-    : Line(parent), serial_(std::make_unique<SerialLink>()) {}
+BoardLink::BoardLink(QObject* parent) : Line(parent), serial_(std::make_unique<SerialLink>()) {}
 
 BoardLink::~BoardLink() = default;
 

@@ -26,7 +26,7 @@ struct Preset {
     // The board's version when saved; none when it had not been read (null
     // in the file).
     std::optional<std::string> version;
-    std::string saved;    // "2026-12-16T00:41:02Z"; may be empty
+    std::string saved;  // "2026-12-16T00:41:02Z"; may be empty
     std::array<std::int32_t, engine::kSettingCount> settings{};
 };
 

@@ -121,9 +121,8 @@ TEST(PollCycleModel, WritesAreAlwaysWhatThePanelShows) {
             if (write_slot && link.is_connected) {
                 for (const auto& [s, v] : owed_before) {
                     if (model.owed.count(s) != 0 && model.owed.at(s) == v) {
-                        model.faults.push_back(std::string("a move of ") +
-                                               engine::info(s).letter + " to " +
-                                               std::to_string(v) + " was not written");
+                        model.faults.push_back(std::string("a move of ") + engine::info(s).letter +
+                                               " to " + std::to_string(v) + " was not written");
                     }
                 }
             }

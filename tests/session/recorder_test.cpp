@@ -77,8 +77,10 @@ TEST(Recorder, WritesEachRowAsItHappens) {
 
     recorder.on_event(Event{.kind = Kind::Connected});
     recorder.on_reading(first_pass());
-    recorder.on_event(Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70});
-    recorder.on_event(Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Power, .value = 70});
+    recorder.on_event(
+        Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70});
+    recorder.on_event(
+        Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Power, .value = 70});
     recorder.on_reading(loop(engine::MeasureForm::Long, '1'));
     Reading short_form = loop(engine::MeasureForm::Short, '3');
     short_form.recognised.reset(static_cast<std::size_t>(Field::Potentiometer));
