@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "connection/connection.h"
 #include "engine/protocol.h"
 #include "engine/reading.h"
 #include "ui/panel_display.h"
@@ -35,7 +36,6 @@ namespace {
 
 using namespace openframe;
 
-constexpr auto kTickInterval = std::chrono::milliseconds(50);
 // The panel hands a monitoring loop to its display every seventh tick.
 constexpr int kTicksPerLoop = 7;
 constexpr std::array<std::string_view, 3> kQueries{"%04t\r", "%04?\r", "%04b\r"};
@@ -89,7 +89,7 @@ class FloorPanel final : public QWidget {
         reading_.pass = engine::Reading::Pass::Loop;
 
         timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kTickInterval);
+        timer_.setInterval(connection::kTickInterval);
         connect(&timer_, &QTimer::timeout, this, &FloorPanel::on_tick);
         timer_.start();
     }

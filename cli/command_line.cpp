@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/errors.h"
+#include "engine/frequency.h"
 #include "engine/link.h"
 #include "engine/scan_plan.h"
 #include "link/port_name.h"
@@ -228,12 +229,13 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.duration = parse_duration(option_value(args, i, name, inline_value));
             seen.monitor = true;
         } else if (name == "--from" || name == "--to") {
-            const std::int32_t index =
-                scan_number(name, option_value(args, i, name, inline_value), 0, 255);
+            const std::int32_t index = scan_number(name, option_value(args, i, name, inline_value),
+                                                   0, engine::kLastFrequencyIndex);
             (name == "--from" ? inv.scan_from : inv.scan_to) = index;
             seen.scan = true;
         } else if (name == "--step") {
-            inv.scan_step = scan_number(name, option_value(args, i, name, inline_value), 1, 255);
+            inv.scan_step = scan_number(name, option_value(args, i, name, inline_value), 1,
+                                        engine::kLastFrequencyIndex);
             seen.scan = true;
         } else if (name == "--power") {
             inv.scan_power = scan_number(name, option_value(args, i, name, inline_value),

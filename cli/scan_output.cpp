@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/frequency.h"
 #include "engine/settings.h"
 #include "session/csv.h"
 
@@ -15,7 +16,7 @@ using Fields = std::vector<std::string>;
 
 const Fields kHeader{"index", "khz", "phase", "current", "tracking", "ac_current"};
 
-// Column texts as a recorded session writes them: tracking less 30, the AC
+// Column texts as a recorded session writes them: tracking as shown, the AC
 // current empty for a board without it.
 Fields row_of(const engine::ScanPoint& p) {
     const engine::Measurements& m = p.measurements;
@@ -28,10 +29,8 @@ Fields row_of(const engine::ScanPoint& p) {
 }
 
 nlohmann::ordered_json khz_json(std::optional<std::int32_t> index) {
-    if (!index) {
-        return nullptr;
-    }
-    return engine::frequency_table[static_cast<std::size_t>(*index)] / 1000.0;
+    const auto khz = index ? engine::khz(*index) : std::nullopt;
+    return khz ? nlohmann::ordered_json(*khz) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json index_json(std::optional<std::int32_t> index) {
@@ -55,7 +54,7 @@ std::string json_result(const std::vector<engine::ScanPoint>& points) {
                          {"khz", khz_json(p.index)},
                          {"phase", m.phase},
                          {"current", m.current},
-                         {"tracking", m.tracking - 30},
+                         {"tracking", engine::shown_tracking(m.tracking)},
                          {"ac_current", m.form == engine::MeasureForm::Long
                                             ? nlohmann::ordered_json(m.ac_current)
                                             : nlohmann::ordered_json(nullptr)}});

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/settings.h"
+#include "engine/frequency.h"
 
 namespace openframe::engine {
 

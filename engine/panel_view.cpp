@@ -69,7 +69,7 @@ PanelView opening_view() {
         view.meters[i].text = kMeters[i].opening_text;
     }
     view.version = "Esr";
-    view.status = "Status - unknown";
+    view.status = kUnknownStatusText;
     return view;
 }
 
@@ -104,10 +104,6 @@ void show(PanelView& view, const Event& event) {
         default:
             break;
     }
-}
-
-Rgb potentiometer_colour(int bar) {
-    return bar >= kPotentiometerHigh ? kRed : kPotentiometerLow;
 }
 
 }  // namespace openframe::engine

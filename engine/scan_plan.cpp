@@ -1,16 +1,13 @@
 #include "engine/scan_plan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
-#include "engine/settings.h"
+#include "engine/frequency.h"
 
 namespace openframe::engine {
 
 namespace {
-
-constexpr std::int32_t kLastIndex = static_cast<std::int32_t>(kFrequencyCount) - 1;
 
 void check_range(const char* what, std::int32_t value, std::int32_t low, std::int32_t high) {
     if (value < low || value > high) {
@@ -37,15 +34,15 @@ std::vector<std::int32_t> ScanPlan::indices() const {
 }
 
 ScanPlan default_plan(std::int32_t index) {
-    const std::int32_t centre = std::clamp(index, 0, kLastIndex);
+    const std::int32_t centre = std::clamp(index, 0, kLastFrequencyIndex);
     return ScanPlan{.from = std::max(0, centre - kScanHalfWidth),
-                    .to = std::min(kLastIndex, centre + kScanHalfWidth)};
+                    .to = std::min(kLastFrequencyIndex, centre + kScanHalfWidth)};
 }
 
 void check_plan(const ScanPlan& plan) {
-    check_range("the first index", plan.from, 0, kLastIndex);
-    check_range("the last index", plan.to, plan.from, kLastIndex);
-    check_range("the step", plan.step, 1, kLastIndex);
+    check_range("the first index", plan.from, 0, kLastFrequencyIndex);
+    check_range("the last index", plan.to, plan.from, kLastFrequencyIndex);
+    check_range("the step", plan.step, 1, kLastFrequencyIndex);
     check_range("the power cap", plan.power, kScanMinPower, kScanMaxPower);
 }
 
@@ -92,17 +89,6 @@ ScanSummary summarise(const std::vector<ScanPoint>& points) {
 
 const char* basis_name(ScanSummary::Basis basis) {
     return basis == ScanSummary::Basis::Phase ? "phase" : "current";
-}
-
-std::string khz_text(std::int32_t index) {
-    if (index < 0 || index > kLastIndex) {
-        return {};
-    }
-    const std::int32_t hz = frequency_table[static_cast<std::size_t>(index)];
-    char text[24];
-    std::snprintf(text, sizeof text, "%d.%03d", static_cast<int>(hz / 1000),
-                  static_cast<int>(hz % 1000));
-    return text;
 }
 
 }  // namespace openframe::engine

@@ -68,7 +68,4 @@ ScanSummary summarise(const std::vector<ScanPoint>& points);
 // "phase" or "current".
 const char* basis_name(ScanSummary::Basis basis);
 
-// "28.060": an index's frequency in kHz without the unit.
-std::string khz_text(std::int32_t index);
-
 }  // namespace openframe::engine

@@ -4,18 +4,6 @@
 
 namespace openframe::engine {
 
-std::string frequency_text(std::int32_t index) {
-    char text[48];
-    if (index < 0 || index >= static_cast<std::int32_t>(kFrequencyCount)) {
-        std::snprintf(text, sizeof text, "index %d out of range", static_cast<int>(index));
-        return text;
-    }
-    const std::int32_t hz = frequency_table[static_cast<std::size_t>(index)];
-    std::snprintf(text, sizeof text, "%d.%03d kHz", static_cast<int>(hz / 1000),
-                  static_cast<int>(hz % 1000));
-    return text;
-}
-
 std::string setting_text(Setting s, std::int32_t v) {
     char text[32];
     const int value = static_cast<int>(v);
@@ -43,7 +31,7 @@ std::string plain_text(std::int32_t v) {
 }
 
 std::string tracking_text(std::int32_t v) {
-    return std::to_string(v - 30);
+    return std::to_string(shown_tracking(v));
 }
 
 std::optional<StatusView> status_view(char code) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/frequency.h"
+
 namespace openframe::engine {
 
 // Red, green and blue, 0..255 each.
@@ -73,19 +75,22 @@ constexpr std::optional<Setting> setting_of(char letter) {
     return std::nullopt;
 }
 
-inline constexpr std::size_t kFrequencyCount = 256;
-extern const std::array<std::int32_t, kFrequencyCount> frequency_table;
-
 inline constexpr const char* kWaitingText = "waiting.......";
 inline constexpr const char* kUnknownVersionText = "Unknown";
-
-// "19.020 kHz" for index 0; an index outside the table says so instead.
-std::string frequency_text(std::int32_t index);
+// The status display before the board has reported one.
+inline constexpr const char* kUnknownStatusText = "Status - unknown";
 
 // What a setting's box shows for value v.
 std::string setting_text(Setting s, std::int32_t v);
 
-// Measurement boxes show the value as received, tracking less 30.
+// The board reports tracking from 0 with no correction at 30; wherever it is
+// shown (box, trend, recording, scan output) it counts from that centre.
+inline constexpr std::int32_t kTrackingOffset = 30;
+constexpr std::int32_t shown_tracking(std::int32_t v) {
+    return v - kTrackingOffset;
+}
+
+// Measurement boxes show the value as received, tracking as shown_tracking.
 std::string plain_text(std::int32_t v);
 std::string tracking_text(std::int32_t v);
 

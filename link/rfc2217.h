@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/board_line.h"
+
 namespace openframe::link::rfc2217 {
 
 inline constexpr unsigned char kIac = 255;
@@ -39,7 +41,7 @@ inline constexpr unsigned char kServerOffset = 100;
 // The line as RFC 2217 numbers it: parity 1 is none, stop size 1 is one bit,
 // control 1 is no flow control.
 struct LineSettings {
-    std::uint32_t baud = 19200;
+    std::uint32_t baud = kBaudRate;
     std::uint8_t data_bits = 8;
     std::uint8_t parity = 1;
     std::uint8_t stop_bits = 1;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/link.h"
+#include "link/board_line.h"
 #include "link/open_failure.h"
 
 namespace openframe::link {
@@ -19,7 +20,6 @@ namespace openframe::link {
 // A write waits at most this long, and this much longer for each of its bytes.
 constexpr std::chrono::milliseconds kWriteTimeoutBase{1000};
 constexpr std::chrono::milliseconds kWriteTimeoutPerByte{100};
-constexpr qint32 kBaudRate = 19200;
 // The most unread input the link takes from the line at once.
 constexpr qint64 kInputQueueSize = 1024;
 

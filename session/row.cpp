@@ -1,8 +1,8 @@
 #include "session/row.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "engine/frequency.h"
 #include "engine/protocol.h"
 #include "engine/settings.h"
 
@@ -45,17 +45,6 @@ Row stamped_row(const Stamp& stamp) {
     return row;
 }
 
-std::string khz_text(std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(engine::kFrequencyCount)) {
-        return {};
-    }
-    const std::int32_t hz = engine::frequency_table[static_cast<std::size_t>(index)];
-    char text[24];
-    std::snprintf(text, sizeof text, "%d.%03d", static_cast<int>(hz / 1000),
-                  static_cast<int>(hz % 1000));
-    return text;
-}
-
 // A control or non-ASCII byte would break the line or the file's UTF-8.
 std::string code_text(char code) {
     const auto u = static_cast<unsigned char>(code);
@@ -73,7 +62,7 @@ void fill_settings(Row& row, const engine::Reading& reading) {
         const std::int32_t v = reading.settings[engine::index_of(s)];
         row[setting_column(s)] = std::to_string(v);
         if (s == engine::Setting::Freq) {
-            at(row, Column::FrequencyKhz) = khz_text(v);
+            at(row, Column::FrequencyKhz) = engine::khz_text(v);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "trend/history.h"
 
 namespace openframe::trend {

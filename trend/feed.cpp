@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/event_text.h"
+#include "engine/meters.h"
 #include "engine/settings.h"
 
 namespace openframe::trend {
@@ -47,7 +48,7 @@ Sample TrendFeed::sample_of(const engine::Reading& reading, Time time) {
         put(sample, Meter::Phase, m.phase);
         put(sample, Meter::Current, m.current);
         // As the panel shows it.
-        put(sample, Meter::Tracking, m.tracking - 30);
+        put(sample, Meter::Tracking, engine::shown_tracking(m.tracking));
         // The short form has no AC current to show.
         if (m.form == engine::MeasureForm::Long) {
             put(sample, Meter::AcCurrent, m.ac_current);

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "trend/ring.h"
 
 namespace openframe::trend {
@@ -19,8 +19,9 @@ namespace openframe::trend {
 using Time = std::chrono::sys_time<std::chrono::milliseconds>;
 
 // Values are kept per meter, in engine::Meter order, as the panel shows them
-// (tracking less 30). A float holds every three-digit reading exactly and
-// has NaN for "not read in that loop", which keeps a sample at 32 bytes.
+// (tracking through engine::shown_tracking). A float holds every three-digit
+// reading exactly and has NaN for "not read in that loop", which keeps a
+// sample at 32 bytes.
 inline constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
 struct Sample {

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "link/serial_link.h"
+#include "link/board_line.h"
 
 namespace openframe::ui {
 

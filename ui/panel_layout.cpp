@@ -128,7 +128,7 @@ PanelWidgets build_panel(QWidget& panel) {
     label(panel, "Label25", "Version", kMeterLeft, 352);
     w.version_box = box(panel, "Esr", kMeterLeft, 368, 65);
 
-    w.status_label = label(panel, "Ls", "Status - unknown", 392, 352);
+    w.status_label = label(panel, "Ls", engine::kUnknownStatusText, 392, 352);
     w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);
     w.status_shape->setAccessibleName(QStringLiteral("Status"));
     w.busy_label = label(panel, "Lcpb", "COM port busy", 408, 384);

@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "engine/settings.h"
 #include "ui/status_shape.h"
 

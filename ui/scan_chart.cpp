@@ -4,8 +4,10 @@
 #include <QLegendMarker>
 #include <QPen>
 
-#include "engine/panel_view.h"
-#include "engine/settings.h"
+#include <algorithm>
+
+#include "engine/frequency.h"
+#include "engine/meters.h"
 #include "ui/panel_display.h"
 
 namespace openframe::ui {
@@ -18,11 +20,11 @@ QColor meter_colour(engine::Meter m, const QWidget& widget) {
     return fixed ? to_qcolor(*fixed) : widget.palette().color(QPalette::Highlight);
 }
 
-}  // namespace
-
-double khz_of(std::int32_t index) {
-    return engine::frequency_table[static_cast<std::size_t>(index)] / 1000.0;
+std::int32_t in_table(std::int32_t index) {
+    return std::clamp(index, 0, engine::kLastFrequencyIndex);
 }
+
+}  // namespace
 
 ScanChart::ScanChart(const engine::ScanPlan& plan, QWidget* parent)
     : QChartView(parent),
@@ -34,9 +36,10 @@ ScanChart::ScanChart(const engine::ScanPlan& plan, QWidget* parent)
     c->legend()->setAlignment(Qt::AlignBottom);
     setRenderHint(QPainter::Antialiasing, false);
 
-    // A single index still gets a plot some width wide.
-    const double low = khz_of(plan.from);
-    const double high = std::max(khz_of(plan.to), low + 0.001);
+    // A plan runs only once checked against the table; the axis keeps to the
+    // table either way. A single index still gets a plot some width wide.
+    const double low = *engine::khz(in_table(plan.from));
+    const double high = std::max(*engine::khz(in_table(plan.to)), low + 0.001);
     khz_axis_->setRange(low, high);
     khz_axis_->setLabelFormat(QStringLiteral("%.3f"));
     khz_axis_->setTitleText(tr("kHz"));
@@ -75,18 +78,23 @@ QLineSeries* ScanChart::add_line(const QString& name, const QColor& colour, QVal
 }
 
 void ScanChart::add(const engine::ScanPoint& point) {
-    const double x = khz_of(point.index);
-    current_->append(x, point.measurements.current);
-    phase_->append(x, point.measurements.phase);
+    const auto x = engine::khz(point.index);
+    if (!x) {
+        return;
+    }
+    current_->append(*x, point.measurements.current);
+    phase_->append(*x, point.measurements.phase);
 }
 
 void ScanChart::mark(std::int32_t index) {
-    const double x = khz_of(index);
+    const auto x = engine::khz(index);
     suggestion_->clear();
-    suggestion_->append(x, 0);
-    suggestion_->append(x, engine::info(engine::Meter::Phase).maximum);
-    suggestion_->setVisible(true);
-    chart()->legend()->markers(suggestion_).front()->setVisible(true);
+    if (x) {
+        suggestion_->append(*x, 0);
+        suggestion_->append(*x, engine::info(engine::Meter::Phase).maximum);
+    }
+    suggestion_->setVisible(x.has_value());
+    chart()->legend()->markers(suggestion_).front()->setVisible(x.has_value());
 }
 
 }  // namespace openframe::ui

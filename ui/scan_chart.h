@@ -15,12 +15,15 @@ class ScanChart final : public QChartView {
   public:
     explicit ScanChart(const engine::ScanPlan& plan, QWidget* parent = nullptr);
 
+    // An index outside the frequency table has no place on the kHz axis: its
+    // point is left out, and a mark there shows nothing.
     void add(const engine::ScanPoint& point);
     // A dashed vertical line at the suggested index.
     void mark(std::int32_t index);
 
     const QLineSeries& current() const { return *current_; }
     const QLineSeries& phase() const { return *phase_; }
+    const QLineSeries& suggestion() const { return *suggestion_; }
 
   private:
     QLineSeries* add_line(const QString& name, const QColor& colour, QValueAxis* axis);
@@ -32,8 +35,5 @@ class ScanChart final : public QChartView {
     QLineSeries* phase_;
     QLineSeries* suggestion_;
 };
-
-// An index's frequency in kHz, as the chart's x.
-double khz_of(std::int32_t index);
 
 }  // namespace openframe::ui

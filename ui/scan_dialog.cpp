@@ -7,14 +7,12 @@
 #include <QVBoxLayout>
 
 #include "connection/connection.h"
+#include "engine/frequency.h"
 #include "engine/resonance_scan.h"
-#include "engine/settings.h"
 
 namespace openframe::ui {
 
 namespace {
-
-constexpr int kLastIndex = static_cast<int>(engine::kFrequencyCount) - 1;
 
 QSpinBox* spin_box(const char* name, int low, int high, QWidget* parent) {
     auto* box = new QSpinBox(parent);
@@ -37,9 +35,9 @@ QWidget* with_label(QSpinBox* box, QLabel* label, QWidget* parent) {
 ScanDialog::ScanDialog(std::int32_t frequency, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ScanDialog"));
     setWindowTitle(tr("Find resonance"));
-    from_ = spin_box("ScanFrom", 0, kLastIndex, this);
-    to_ = spin_box("ScanTo", 0, kLastIndex, this);
-    step_ = spin_box("ScanStep", 1, kLastIndex, this);
+    from_ = spin_box("ScanFrom", 0, engine::kLastFrequencyIndex, this);
+    to_ = spin_box("ScanTo", 0, engine::kLastFrequencyIndex, this);
+    step_ = spin_box("ScanStep", 1, engine::kLastFrequencyIndex, this);
     power_ = spin_box("ScanPower", engine::kScanMinPower, engine::kScanMaxPower, this);
     power_->setSuffix(QStringLiteral(" %"));
     from_khz_ = new QLabel(this);
@@ -95,7 +93,7 @@ void ScanDialog::set_plan(const engine::ScanPlan& plan) {
         // Wide open first, so that neither bound holds the other back.
         const QSignalBlocker quiet_from(from_);
         const QSignalBlocker quiet_to(to_);
-        from_->setMaximum(kLastIndex);
+        from_->setMaximum(engine::kLastFrequencyIndex);
         to_->setMinimum(0);
         from_->setValue(plan.from);
         to_->setValue(plan.to);

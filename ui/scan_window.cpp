@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "engine/frequency.h"
 #include "engine/settings.h"
 
 namespace openframe::ui {

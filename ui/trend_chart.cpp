@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/meters.h"
+#include "engine/settings.h"
 #include "ui/panel_display.h"
 
 namespace openframe::ui {
@@ -26,13 +28,18 @@ using trend::Marker;
 constexpr std::size_t kMaxRuns = 64;
 
 // Phase, current and AC current share the left axis up to the largest of
-// their bars; potentiometer and tracking (less 30) share the right one.
+// their bars; potentiometer and tracking (as shown) share the right one.
 bool on_narrow_axis(Meter m) {
     return m == Meter::Potentiometer || m == Meter::Tracking;
 }
-constexpr int kWideMaximum = 1000;
-constexpr int kNarrowMinimum = -40;  // ticks of 20 from -40 to 100 take in -30
-constexpr int kNarrowMaximum = 100;
+constexpr int kWideMaximum =
+    std::max({engine::info(Meter::Phase).maximum, engine::info(Meter::Current).maximum,
+              engine::info(Meter::AcCurrent).maximum});
+constexpr int kNarrowMaximum = engine::info(Meter::Potentiometer).maximum;
+// Ticks of 20 from here to the potentiometer's top take in the lowest
+// tracking shown.
+constexpr int kNarrowMinimum = -40;
+static_assert(kNarrowMinimum <= engine::shown_tracking(0));
 
 // Markers sit in a row just under the top of the plot, on an axis of their
 // own that is not shown, so they stay put whatever the values do.

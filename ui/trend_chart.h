@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 #include "trend/decimate.h"
 #include "trend/history.h"
 

@@ -105,10 +105,4 @@ TEST(ScanSummary, NothingMeasuredNothingSuggested) {
     EXPECT_FALSE(s.peak_current_index.has_value());
 }
 
-TEST(ScanSummary, KhzText) {
-    EXPECT_EQ(engine::khz_text(0), "19.020");
-    EXPECT_EQ(engine::khz_text(172), "28.060");
-    EXPECT_EQ(engine::khz_text(256), "");
-}
-
 }  // namespace

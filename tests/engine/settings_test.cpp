@@ -1,35 +1,13 @@
 #include "engine/settings.h"
-#include "engine/panel_view.h"
+#include "engine/meters.h"
 
 #include <gtest/gtest.h>
-
-#include <numeric>
 
 using namespace openframe;
 
 namespace {
 
 using engine::Setting;
-
-TEST(FrequencyTable, MatchesTheBoardsOscillatorTable) {
-    const auto& t = engine::frequency_table;
-    std::int64_t sum = 0;
-    std::int64_t weighted = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        sum += t[i];
-        weighted += static_cast<std::int64_t>(i) * t[i];
-        if (i > 0) {
-            EXPECT_GT(t[i], t[i - 1]) << "at index " << i;
-        }
-    }
-    EXPECT_EQ(sum, 6815023);
-    EXPECT_EQ(weighted, 992698012);
-    EXPECT_EQ(t[0], 19020);
-    EXPECT_EQ(t[48], 20441);
-    EXPECT_EQ(t[49], 20447);
-    EXPECT_EQ(t[50], 20510);
-    EXPECT_EQ(t[255], 46728);
-}
 
 TEST(SettingTexts, FormatsPerSetting) {
     struct Case {

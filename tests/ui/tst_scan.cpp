@@ -16,6 +16,7 @@
 #include "tests/ui/panel_controls.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
+#include "ui/scan_chart.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 
@@ -218,6 +219,22 @@ class ScanTest : public QObject {
         QVERIFY2(status_text().startsWith(says + kRestored), qPrintable(status_text()));
         QTRY_VERIFY_WITH_TIMEOUT(scan_log_fault(sim.log_lines(), 20).isEmpty(), 1000);
         QVERIFY(!control<QPushButton>(*window, "ScanApply")->isEnabled());
+    }
+
+    // An index with no frequency has no place on the plot: left out rather
+    // than read past the table's end.
+    void chartLeavesOutIndicesOutsideTheTable() {
+        ui::ScanChart chart({.from = 0, .to = 10});
+        for (const std::int32_t index : {-1, 5, 256}) {
+            chart.add({.index = index, .measurements = {}});
+        }
+        QCOMPARE(chart.current().count(), 1);
+        QCOMPARE(chart.phase().count(), 1);
+        chart.mark(5);
+        QVERIFY(chart.suggestion().isVisible());
+        chart.mark(256);
+        QVERIFY(!chart.suggestion().isVisible());
+        QCOMPARE(chart.suggestion().count(), 0);
     }
 
     void anErrorStatusMidScanRestores() {
