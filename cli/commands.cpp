@@ -25,14 +25,17 @@ std::string seconds_text(std::chrono::milliseconds span) {
 
 namespace {
 
-// What the pass did not recognise, as a query the operator can look for on the
-// line; empty when it recognised everything.
-std::string first_unrecognised(const engine::Reading& pass) {
-    if (!pass.has(engine::Field::Version)) {
+// A spoilt pass is read again this often before the command gives up.
+constexpr int kPasses = 3;
+
+// What the passes did not recognise, as a query the operator can look for on
+// the line; empty when they recognised everything.
+std::string first_unrecognised(const engine::Reading& passes) {
+    if (!passes.has(engine::Field::Version)) {
         return "the version query " + engine::escape(engine::version_query_frame());
     }
     for (const engine::Setting s : engine::kAllSettings) {
-        if (!pass.has(s)) {
+        if (!passes.has(s)) {
             const engine::SettingInfo& row = engine::info(s);
             return std::string("the ") + row.caption + " query " +
                    engine::escape(engine::query_frame(row.letter));
@@ -44,20 +47,34 @@ std::string first_unrecognised(const engine::Reading& pass) {
 }  // namespace
 
 engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& what) {
-    for (bool retried = false;; retried = true) {
+    // Each value is taken from the latest of these passes that recognised
+    // it: a reply that missed its tick costs one pass more, not the command.
+    engine::Reading read;
+    read.pass = engine::Reading::Pass::First;
+    for (int pass = 1;; ++pass) {
         const std::uint64_t before = board.first_passes();
         if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
             throw NoAnswerError("no " + what + " within " + seconds_text(kAnswerTimeout));
         }
-        const engine::Reading& pass = board.last_first_pass();
-        const std::string missing = first_unrecognised(pass);
-        if (missing.empty()) {
-            return pass;
+        const engine::Reading& latest = board.last_first_pass();
+        if (latest.has(engine::Field::Version)) {
+            read.version = latest.version;
         }
-        if (retried) {
-            throw NoAnswerError(missing + " got no recognisable reply in the " + what +
-                                " nor in a fresh one, " + seconds_text(board.since_open()) +
-                                " after opening the port");
+        for (const engine::Setting s : engine::kAllSettings) {
+            if (latest.has(s)) {
+                read.settings[engine::index_of(s)] = latest.settings[engine::index_of(s)];
+            }
+        }
+        read.recognised |= latest.recognised;
+        const std::string missing = first_unrecognised(read);
+        if (missing.empty()) {
+            return read;
+        }
+        if (pass == kPasses) {
+            throw NoAnswerError(missing + " got no recognisable reply in " +
+                                std::to_string(kPasses) + " passes (the " + what + " and " +
+                                std::to_string(kPasses - 1) + " fresh ones), " +
+                                seconds_text(board.since_open()) + " after opening the port");
         }
         board.connection().read_again();
     }

@@ -14,11 +14,12 @@ namespace openframe::cli {
 // as silent: a first pass needs eleven ticks, a loop seven.
 inline constexpr std::chrono::seconds kAnswerTimeout{3};
 
-// Waits for the next first pass and insists that it recognised the version
-// and every setting: a value the board did not clearly state is never shown
-// or compared. A reply that misses its tick (a loaded machine, a server in
-// between) spoils only its pass, so a spoilt pass is read once more from the
-// start; a second one throws NoAnswerError naming what is missing.
+// Waits for the next first pass and insists on the version and every setting
+// recognised: a value the board did not clearly state is never shown or
+// compared. A reply that misses its tick (a loaded machine, a server in
+// between) spoils only its pass, so the pass is read again from the start,
+// each value taken from the latest pass that recognised it; after three
+// passes NoAnswerError names what is still missing.
 engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& what);
 
 void run_info(const Invocation& inv, std::ostream& out);

@@ -198,8 +198,9 @@ void PollCycle::apply_first_pass() {
     // invents a value. On the panel a setting whose slider has to move for
     // the board's value writes it back, as does a value the slider could only
     // show clamped, so the board holds what the panel shows.
-    board_.set_version(reading_.has(Field::Version) ? std::optional(reading_.version)
-                                                    : std::nullopt);
+    if (reading_.has(Field::Version)) {
+        board_.set_version(reading_.version);
+    }
     for (const Setting s : kAllSettings) {
         if (!reading_.has(s)) {
             continue;

@@ -72,8 +72,17 @@ TEST_F(CliOverNetwork, InfoSetAndMonitorThroughBothNames) {
         const CliResult monitor = run_cli({"--port", port, "monitor", "--count", "3", "--jsonl"});
         ASSERT_EQ(monitor.code, 0) << port << ": " << monitor.err;
         EXPECT_EQ(line_count(monitor.out), 3U) << monitor.out;
-        EXPECT_EQ(
-            nlohmann::json::parse(monitor.out.substr(0, monitor.out.find('\n')))["status_code"], 1);
+        // A reply that missed its loop leaves its field empty; the others say ON.
+        std::istringstream rows(monitor.out);
+        int on = 0;
+        for (std::string row; std::getline(rows, row);) {
+            const auto status = nlohmann::json::parse(row)["status_code"];
+            EXPECT_TRUE(status.is_null() || status == 1) << row;
+            if (status == 1) {
+                ++on;
+            }
+        }
+        EXPECT_GE(on, 1) << monitor.out;
         // What the operator should know about the line goes to stderr.
         if (port == server.raw_name()) {
             EXPECT_NE(monitor.err.find("line settings are the server's"), std::string::npos);

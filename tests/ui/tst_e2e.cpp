@@ -1,10 +1,13 @@
 // The real window and the real serial link against the simulated board on a
 // pty, checked through the board's own frame log.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/support/sim_process.h"
@@ -20,14 +23,8 @@ using test_support::SimProcess;
 
 namespace {
 
-constexpr double kTickMs = 50.0;
-
 // Spacing between two logged frames in whole ticks; the timer may jitter by
 // a few milliseconds, never by half a tick.
-int ticks_between(const LogLine& a, const LogLine& b) {
-    return static_cast<int>(std::lround(static_cast<double>(b.ms - a.ms) / kTickMs));
-}
-
 std::vector<LogLine> frames_from(const SimProcess& sim, std::size_t first) {
     auto lines = sim.log_lines();
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(first, lines.size())));
@@ -61,31 +58,54 @@ class EndToEndTest : public QObject {
     }
     void cleanup() { form.reset(); }
 
+    // Ticks the cycle by hand instead of its timer, and after each tick waits
+    // until the board has logged what that tick should have sent, and for its
+    // reply to come back: the tick each frame went out on is then exact, on a
+    // busy machine too. Returns the frames the board saw, each with its tick.
+    std::vector<std::pair<int, std::string>> tick_by_hand(
+        const SimProcess& sim, const std::vector<std::pair<int, std::string>>& expected,
+        int ticks) {
+        control<QTimer>(*form, "Timer1")->stop();
+        const std::size_t mark = sim.log_lines().size();
+        std::vector<std::pair<int, std::string>> seen;
+        for (int tick = 0; tick < ticks; ++tick) {
+            form->connection().tick();
+            const auto due = static_cast<std::size_t>(std::count_if(
+                expected.begin(), expected.end(), [&](const auto& e) { return e.first <= tick; }));
+            QElapsedTimer waited;
+            waited.start();
+            while (frames_from(sim, mark).size() < due && waited.elapsed() < 3000) {
+                QTest::qWait(2);
+            }
+            QTest::qWait(20);  // the reply on its way back
+            const auto frames = frames_from(sim, mark);
+            for (std::size_t i = seen.size(); i < frames.size(); ++i) {
+                seen.emplace_back(tick, frames[i].frame);
+            }
+        }
+        control<QTimer>(*form, "Timer1")->start();
+        return seen;
+    }
+
     void firstPassThenMonitoringLoop() {
         SimProcess sim({"--set", "f=150", "--set", "p=80", "--set", "w=40", "--set", "m=30",
                         "--set", "s=9", "--set", "d=2", "--set", "r=12", "--status", "1"});
+        control<QTimer>(*form, "Timer1")->stop();
         connect_to(sim);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.log_lines().size() >= 30, 10000);
-        const auto log = sim.log_lines();
-        const std::vector<std::pair<std::string, int>> first_pass = {
-            {"%@04SR\\r", 0}, {"%04f\\r", 3}, {"%04s\\r", 1}, {"%04w\\r", 1},
-            {"%04m\\r", 1},   {"%04p\\r", 1}, {"%04d\\r", 1}, {"%04r\\r", 1}};
-        for (std::size_t i = 0; i < first_pass.size(); ++i) {
-            QVERIFY2(log[i].frame == first_pass[i].first, qPrintable(dump(log)));
-            if (i > 0) {
-                QVERIFY2(ticks_between(log[i - 1], log[i]) == first_pass[i].second,
-                         qPrintable(dump(log)));
-            }
+        // The first pass; the sliders moved off their start positions, so the
+        // write slot hands the board its values back; then t, ? and b every
+        // seven ticks.
+        std::vector<std::pair<int, std::string>> expected = {
+            {0, "%@04SR\\r"},   {3, "%04f\\r"},     {4, "%04s\\r"},     {5, "%04w\\r"},
+            {6, "%04m\\r"},     {7, "%04p\\r"},     {8, "%04d\\r"},     {9, "%04r\\r"},
+            {14, "#04f150\\r"}, {14, "#04p080\\r"}, {14, "#04w040\\r"}, {14, "#04m030\\r"},
+            {14, "#04s009\\r"}, {14, "#04d002\\r"}, {14, "#04r012\\r"}};
+        for (int loop = 14; loop < 42; loop += 7) {
+            expected.insert(expected.end(),
+                            {{loop + 1, "%04t\\r"}, {loop + 4, "%04?\\r"}, {loop + 5, "%04b\\r"}});
         }
-        // The sliders moved off their start positions, so the write slot
-        // (five ticks after the r query) hands the board its values back.
-        const std::vector<std::string> write_back = {"#04f150\\r", "#04p080\\r", "#04w040\\r",
-                                                     "#04m030\\r", "#04s009\\r", "#04d002\\r",
-                                                     "#04r012\\r"};
-        for (std::size_t i = 0; i < write_back.size(); ++i) {
-            QVERIFY2(log[8 + i].frame == write_back[i], qPrintable(dump(log)));
-        }
-        QCOMPARE(ticks_between(log[7], log[8]), 5);
+        const auto seen = tick_by_hand(sim, expected, 42);
+        QVERIFY2(seen == expected, qPrintable(dump(sim.log_lines())));
 
         QCOMPARE(control<QSlider>(*form, "TBfreq")->value(), 150);
         QCOMPARE(control<QLineEdit>(*form, "Efreq")->text(), QStringLiteral("25.955 kHz"));
@@ -97,20 +117,6 @@ class EndToEndTest : public QObject {
         QCOMPARE(control<QLineEdit>(*form, "Eds")->text(), QStringLiteral("2 "));
         QCOMPARE(control<QSlider>(*form, "TBtrr")->value(), 12);
         QCOMPARE(control<QLineEdit>(*form, "Esr")->text(), QStringLiteral("SR1.2"));
-
-        // Then t, ? and b, every seven ticks.
-        std::vector<LogLine> loop(log.begin() + 15, log.end());
-        QVERIFY(loop.size() >= 12);
-        const char* order[] = {"%04t\\r", "%04?\\r", "%04b\\r"};
-        const int spacing[] = {3, 1, 3};  // t->?, ?->b, b->next t
-        QCOMPARE(ticks_between(log[14], loop[0]), 1);
-        for (std::size_t i = 0; i < 12; ++i) {
-            QVERIFY2(loop[i].frame == order[i % 3], qPrintable(dump(loop)));
-            if (i > 0) {
-                QVERIFY2(ticks_between(loop[i - 1], loop[i]) == spacing[(i - 1) % 3],
-                         qPrintable(dump(loop)));
-            }
-        }
         QCOMPARE(control<QLabel>(*form, "Ls")->text(), QStringLiteral("Status - ON"));
         QVERIFY(control<QLineEdit>(*form, "Epoti")->text() != QStringLiteral("Epoti"));
         QVERIFY(control<QLineEdit>(*form, "Ephase")->text() != QStringLiteral("Ephase"));
@@ -120,24 +126,20 @@ class EndToEndTest : public QObject {
         SimProcess sim;
         connect_to(sim);
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
-        const std::size_t mark = sim.log_lines().size();
+        // By hand up to the loop's write slot.
+        control<QTimer>(*form, "Timer1")->stop();
+        while (form->connection().cycle().poll_step() != 14) {
+            form->connection().tick();
+            QTest::qWait(30);
+        }
         control<QSlider>(*form, "TBpower")->setValue(33);
         control<QSlider>(*form, "TBpower")->setValue(34);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p034\\r"), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames_from(sim, mark).size() >= 8, 3000);
-        const auto after = frames_from(sim, mark);
-        int power_frames = 0;
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i].frame.rfind("#04p", 0) == 0) {
-                ++power_frames;
-                QVERIFY2(after[i].frame == "#04p034\\r", qPrintable(dump(after)));
-                // The write slot is the tick before the t query.
-                QVERIFY2(i + 1 < after.size() && after[i + 1].frame == "%04t\\r" &&
-                             ticks_between(after[i], after[i + 1]) == 1,
-                         qPrintable(dump(after)));
-            }
-        }
-        QCOMPARE(power_frames, 1);
+        // The write slot is the tick before the t query, and sends one frame.
+        const std::vector<std::pair<int, std::string>> expected = {
+            {0, "#04p034\\r"}, {1, "%04t\\r"},  {4, "%04?\\r"}, {5, "%04b\\r"},
+            {8, "%04t\\r"},    {11, "%04?\\r"}, {12, "%04b\\r"}};
+        const auto seen = tick_by_hand(sim, expected, 14);
+        QVERIFY2(seen == expected, qPrintable(dump(sim.log_lines())));
     }
 
     void buttonsReachTheBoardAtOnce() {
