@@ -7,7 +7,7 @@
 # Usage: bench/net_load.sh [bin-dir] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/session.sh
+source tools/scripted_run.sh
 bin=${1:-build/all/bin}
 seconds=${2:-30}
 for program in "$bin/openframe-panel" "$bin/openframe-boardsim" "$bin/openframe-net-latency"; do
@@ -31,7 +31,7 @@ free_port() {
     echo "$port"
 }
 
-session_begin
+run_begin
 start_board "$bin" --status 1 --log "$work/frames.log"
 raw=$(free_port)
 rfc=$(free_port)

@@ -10,7 +10,7 @@
 # so an older panel's bin-dir can be measured against a current floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/session.sh
+source tools/scripted_run.sh
 bin=${1:-build/all/bin}
 seconds=${2:-60}
 floor_bin=${FLOOR_BIN:-$bin/openframe-floor}
@@ -185,7 +185,7 @@ run() {
     flush_run "$group"
 }
 
-session_begin
+run_begin
 start_virtual_x 150
 # Byte by byte is the costliest line; a PC's receive FIFO (trigger level 8)
 # or a USB adapter hands over whole groups.

@@ -6,11 +6,11 @@
 # Usage: bench/trend_load.sh [bin-dir] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source tools/session.sh
+source tools/scripted_run.sh
 bin=${1:-build/all/bin}
 seconds=${2:-60}
 
-session_begin
+run_begin
 start_virtual_x 170
 start_board "$bin" --status 1 --log "$work/closed.log"
 closed_device=$device

@@ -7,7 +7,7 @@
 set -euo pipefail
 deb=$(realpath "$1")
 cd "$(dirname "$0")/.."
-source tools/session.sh
+source tools/scripted_run.sh
 
 fail() {
     echo "FAIL: $*" >&2
@@ -16,7 +16,7 @@ fail() {
 version=$(sed -n 's/^project(openframe-panel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
-session_begin
+run_begin
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"

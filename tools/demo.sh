@@ -16,8 +16,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-source tools/session.sh
-session_begin
+source tools/scripted_run.sh
+run_begin
 start_board build/all/bin "$@"
 echo "Simulated board on $device: press Connect."
 build/all/bin/openframe-panel --port "$device"

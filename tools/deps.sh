@@ -5,7 +5,7 @@ OPENFRAME_PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
-    strace ser2net
+    strace ser2net stress-ng
     dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )
 

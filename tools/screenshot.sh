@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
-source tools/session.sh
+source tools/scripted_run.sh
 OPENFRAME_PACKAGES+=(imagemagick)
 install_deps
 
@@ -20,7 +20,7 @@ find_trends_window() {
     [ -n "$trends" ]
 }
 
-session_begin
+run_begin
 OPENFRAME_SCREEN=1700x800x24 start_virtual_x 90
 start_board "$build/bin" --status 0 --set f=150 --set p=80
 "$build/bin/openframe-panel" --port "$device" --trends &

@@ -5,8 +5,8 @@
 # Usage: exit_test.sh <bin-dir>
 set -euo pipefail
 bin=$1
-source "$(dirname "$0")/../../tools/session.sh"
-session_begin
+source "$(dirname "$0")/../../tools/scripted_run.sh"
+run_begin
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/frames.log" ] && tail -n 20 "$work/frames.log" >&2

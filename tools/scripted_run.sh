@@ -2,13 +2,13 @@
 # directory, background processes that end with the script, a virtual X
 # server, the board, and the panel's window.
 
-session_begin() {
+run_begin() {
     work=$(mktemp -d)
     pids=()
-    trap session_end EXIT
+    trap run_end EXIT
 }
 
-session_end() {
+run_end() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
