@@ -54,6 +54,12 @@ void Connection::start() {
 void Connection::open(const std::string& port) {
     reconnect_timer_->stop();
     unconfirmed_ = false;
+    if (port != line_->port_name()) {
+        // Another board, maybe: the old line's end is told, and the new one
+        // begins with a fresh first pass.
+        cycle_.drop_link();
+        flush();
+    }
     try {
         line_->set_port_name(port);
         line_->open(link::Diagnose::Yes);

@@ -15,6 +15,8 @@
 
 namespace openframe::engine {
 
+inline constexpr char kStatusOn = '1';
+
 class BoardState {
   public:
     // Before anything is read each setting stands where its slider starts.
@@ -36,6 +38,9 @@ class BoardState {
     }
     // The version text, once a first pass on this connection recognised it.
     const std::optional<std::string>& version() const { return version_; }
+    // The last status code the board reported on this connection.
+    std::optional<char> status() const { return status_; }
+    bool output_on() const { return status_ == kStatusOn; }
 
     std::array<std::int32_t, kSettingCount> values() const {
         std::array<std::int32_t, kSettingCount> out{};
@@ -60,6 +65,7 @@ class BoardState {
     void set_pending(Setting s, bool p) { entries_[index_of(s)].pending = p; }
     void set_known(Setting s) { entries_[index_of(s)].known = true; }
     void set_version(std::optional<std::string> version) { version_ = std::move(version); }
+    void set_status(char code) { status_ = code; }
     // A new line may reach another board: nothing is known of it, and a move
     // nobody has written yet goes with the old line. The values stay in view.
     void forget() {
@@ -68,10 +74,12 @@ class BoardState {
             e.known = false;
         }
         version_.reset();
+        status_.reset();
     }
 
     std::array<Entry, kSettingCount> entries_{};
     std::optional<std::string> version_;
+    std::optional<char> status_;
 };
 
 }  // namespace openframe::engine

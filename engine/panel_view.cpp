@@ -30,6 +30,9 @@ void show_first_pass(PanelView& view, const Reading& reading) {
 }
 
 void show_loop(PanelView& view, const Reading& reading) {
+    if (reading.recognised.any()) {
+        view.readouts_stale = false;  // the board answers: what shows is its present state
+    }
     if (reading.has(Field::Potentiometer)) {
         show_meter(view, Meter::Potentiometer, reading.potentiometer,
                    plain_text(reading.potentiometer));
@@ -84,15 +87,15 @@ void show(PanelView& view, const Reading& reading) {
 void show(PanelView& view, const Event& event) {
     switch (event.kind) {
         case Event::Kind::Connected:
+            // The readouts stay grey until the board answers on this line.
             view.port_busy_shown = false;
             view.actions_enabled = true;
-            view.readouts_stale = false;
             break;
         case Event::Kind::Disconnected:
             view.port_busy_shown = true;
             view.actions_enabled = false;
             view.sliders_enabled.fill(false);
-            view.readouts_stale = false;
+            view.readouts_stale = true;
             break;
         case Event::Kind::ReadStarted:
             show_waiting(view);

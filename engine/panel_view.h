@@ -36,8 +36,9 @@ struct PanelView {
     bool port_busy_shown = true;
     // Start, Stop and Write need an open port.
     bool actions_enabled = false;
-    // The readouts are the board's last answer, not its present state (see
-    // AnswerWatch), and are shown greyed out.
+    // The readouts are the board's last answer, not its present state: the
+    // port is closed, or the board stopped answering (see AnswerWatch). They
+    // are shown greyed out until the next recognised reply.
     bool readouts_stale = false;
 
     MeterView& meter(Meter m) { return meters[index_of(m)]; }

@@ -177,6 +177,7 @@ void PollCycle::learn(Field field) {
                 return;
             }
             reading_.status = status_code(reply);
+            board_.set_status(reading_.status);
             break;
         default: {
             const auto s = static_cast<Setting>(static_cast<std::size_t>(field) - 1);

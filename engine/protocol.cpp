@@ -119,10 +119,18 @@ char status_code(std::string_view bytes) {
 }
 
 Measurements read_measurements(std::string_view bytes) {
+    // A field arrived when its first byte would start a number.
+    const auto arrived = [&](std::size_t offset) {
+        const char c = at(bytes, offset);
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ';
+    };
     Measurements m;
     m.phase = read_field(bytes, 4);
     m.current = read_field(bytes, 7);
     m.tracking = read_field(bytes, 10);
+    m.phase_arrived = arrived(4);
+    m.current_arrived = arrived(7);
+    m.tracking_arrived = arrived(10);
     if (at(bytes, 16) == kCr) {
         m.form = MeasureForm::Long;
         m.ac_current = read_field(bytes, 13);

@@ -61,6 +61,12 @@ struct Measurements {
     std::int32_t tracking = 0;
     MeasureForm form = MeasureForm::Neither;
     std::int32_t ac_current = 0;  // meaningful only in the long form
+    // Whether the reply carried each field at all: a reply cut short reads
+    // its missing fields as 0, which the boxes show as the board's rule has
+    // it, but a trend or a recording must not take for a measurement.
+    bool phase_arrived = true;
+    bool current_arrived = true;
+    bool tracking_arrived = true;
 };
 
 // Fields of a "#02?" reply; the CR at offset 16 or 13 tells long from short.

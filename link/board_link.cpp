@@ -26,6 +26,10 @@ void BoardLink::open(Diagnose diagnose) {
     if (connected() || opening()) {
         return;
     }
+    if (port_name_.empty()) {
+        throw OpenError("Unable to open com port",
+                        "no port name given: type one or choose one from the list");
+    }
     const PortName parsed = parse_port_name(port_name_);
     if (parsed.kind == LineKind::Serial) {
         network_.reset();

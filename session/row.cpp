@@ -73,9 +73,16 @@ void fill_loop(Row& row, const engine::Reading& reading) {
     }
     if (reading.has(Field::Measurements)) {
         const engine::Measurements& m = reading.measurements;
-        at(row, Column::Phase) = std::to_string(m.phase);
-        at(row, Column::Current) = std::to_string(m.current);
-        at(row, Column::Tracking) = engine::tracking_text(m.tracking);
+        // A field the reply did not carry stays empty, never a 0.
+        if (m.phase_arrived) {
+            at(row, Column::Phase) = std::to_string(m.phase);
+        }
+        if (m.current_arrived) {
+            at(row, Column::Current) = std::to_string(m.current);
+        }
+        if (m.tracking_arrived) {
+            at(row, Column::Tracking) = engine::tracking_text(m.tracking);
+        }
         if (m.form == engine::MeasureForm::Long) {
             at(row, Column::AcCurrent) = std::to_string(m.ac_current);
         }

@@ -45,10 +45,17 @@ Sample TrendFeed::sample_of(const engine::Reading& reading, Time time) {
     }
     if (reading.has(engine::Field::Measurements)) {
         const engine::Measurements& m = reading.measurements;
-        put(sample, Meter::Phase, m.phase);
-        put(sample, Meter::Current, m.current);
+        // A field the reply did not carry is a gap, not a 0.
+        if (m.phase_arrived) {
+            put(sample, Meter::Phase, m.phase);
+        }
+        if (m.current_arrived) {
+            put(sample, Meter::Current, m.current);
+        }
         // As the panel shows it.
-        put(sample, Meter::Tracking, engine::shown_tracking(m.tracking));
+        if (m.tracking_arrived) {
+            put(sample, Meter::Tracking, engine::shown_tracking(m.tracking));
+        }
         // The short form has no AC current to show.
         if (m.form == engine::MeasureForm::Long) {
             put(sample, Meter::AcCurrent, m.ac_current);

@@ -33,6 +33,10 @@ ConnectionStatus::ConnectionStatus(Connection& connection, Show show, QObject* p
             [this](const QString& reason) { show_(tr("Connect failed: %1").arg(reason)); });
     connect(&connection_, &Connection::closed_after_failure, this,
             [this] { show_(tr("Port closed after a failure: press Connect to resume.")); });
+    connect(&connection_, &Connection::closed, this, [this] {
+        show_(tr("Disconnected from %1: press Connect to resume.")
+                  .arg(QString::fromStdString(connection_.port_name())));
+    });
     connect(&connection_, &Connection::waiting_for, this,
             [this](const QString& port) { show_(tr("waiting for %1").arg(port)); });
     connect(&connection_, &Connection::stale, this, [this](const QDateTime& since) {

@@ -79,7 +79,21 @@ void ControlPanel::set_port_name(const QString& name) {
 }
 
 void ControlPanel::connect_port() {
-    connection_.open(widgets_.port_box->currentText().toStdString());
+    const std::string port = widgets_.port_box->currentText().toStdString();
+    // A mistyped name must not silently drop a working line.
+    if (connection_.is_open() && port != connection_.port_name()) {
+        QMessageBox box(
+            QMessageBox::Question, window()->windowTitle(),
+            tr("Connected to %1. Close it and connect to %2 instead?")
+                .arg(QString::fromStdString(connection_.port_name()), QString::fromStdString(port)),
+            QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("ReplaceConnection"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        if (box.exec() != QMessageBox::Yes) {
+            return;
+        }
+    }
+    connection_.open(port);
 }
 
 void ControlPanel::start_output() {

@@ -1,16 +1,19 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "session/timestamp.h"
 #include "ui/connection_status.h"
+#include "ui/elided_label.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
@@ -46,7 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         }
     });
 
-    status_ = new QLabel(this);
+    status_ = new ElidedLabel(this);
     status_->setObjectName(QStringLiteral("StatusText"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->setFixedHeight(kStatusBarHeight);
@@ -77,6 +80,31 @@ MainWindow::~MainWindow() {
     delete panel_;
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!connection_->is_open() || !connection_->board().output_on()) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    tr("The output is on. Stop it before closing?"), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("OutputOnAtExit"));
+    QPushButton* stop = box.addButton(tr("Stop and exit"), QMessageBox::AcceptRole);
+    QPushButton* leave = box.addButton(tr("Leave it on and exit"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(stop);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == stop) {
+        // The write waits until the frame is out, or fails (and says so).
+        connection_->send_action(engine::Action::Stop);
+        event->accept();
+    } else if (box.clickedButton() == leave) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 void MainWindow::refresh_trends() {
     if (trends_ != nullptr && trends_->isVisible()) {
         trends_->refresh();
@@ -102,16 +130,15 @@ void MainWindow::build_menus() {
     file->addSeparator();
     save_settings_action_ = file->addAction(tr("&Save settings..."), QKeySequence::Save, this,
                                             &MainWindow::choose_settings_to_save);
-    // Only the board's own values are worth saving: every one read on this
-    // connection, as for Write.
     save_settings_action_->setObjectName(QStringLiteral("SaveSettings"));
-    save_settings_action_->setEnabled(false);
-    connect(connection_, &connection::Connection::reading, save_settings_action_,
-            [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });
-    connect(connection_, &connection::Connection::line_up, save_settings_action_,
-            [this] { save_settings_action_->setEnabled(connection_->board().all_known()); });
-    file->addAction(tr("&Load settings..."), QKeySequence::Open, this,
-                    &MainWindow::choose_settings_to_load);
+    load_settings_action_ = file->addAction(tr("&Load settings..."), QKeySequence::Open, this,
+                                            &MainWindow::choose_settings_to_load);
+    load_settings_action_->setObjectName(QStringLiteral("LoadSettings"));
+    update_preset_actions();
+    connect(connection_, &connection::Connection::reading, this,
+            &MainWindow::update_preset_actions);
+    connect(connection_, &connection::Connection::line_up, this,
+            &MainWindow::update_preset_actions);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
@@ -120,6 +147,9 @@ void MainWindow::build_menus() {
 
     QMenu* board = menuBar()->addMenu(tr("&Board"));
     board->addAction(tr("&Connect"), panel_, &ControlPanel::connect_port);
+    QAction* disconnect =
+        board->addAction(tr("&Disconnect"), connection_, &connection::Connection::close);
+    disconnect->setObjectName(QStringLiteral("Disconnect"));
     board->addAction(tr("&Read"), panel_, &ControlPanel::read_settings);
     QAction* write = board->addAction(tr("&Write"), panel_, &ControlPanel::write_to_flash);
     board->addSeparator();
@@ -129,7 +159,7 @@ void MainWindow::build_menus() {
     QAction* scan =
         board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);
     // Like their buttons, these need an open port.
-    for (QAction* action : {write, start, stop, scan}) {
+    for (QAction* action : {disconnect, write, start, stop, scan}) {
         action->setEnabled(false);
         connect(connection_, &connection::Connection::line_up, action, &QAction::setEnabled);
     }
@@ -218,11 +248,30 @@ void MainWindow::save_settings(const std::filesystem::path& file) {
     session::save_preset(file, preset);
 }
 
+void MainWindow::update_preset_actions() {
+    // Only the board's own values are worth saving, and a preset is only
+    // compared with values the board stated: both wait until every setting
+    // has been read on this connection, as the sliders do.
+    const bool read = connection_->is_open() && connection_->board().all_known();
+    save_settings_action_->setEnabled(read);
+    load_settings_action_->setEnabled(read);
+}
+
 std::vector<session::SettingChange> MainWindow::load_settings(const std::filesystem::path& file,
                                                               const Confirm& confirm) {
     const session::Preset preset = session::load_preset(file);
-    const auto changes = session::changes(connection_->board().values(), preset);
-    if (changes.empty() || !confirm(changes)) {
+    const engine::BoardState& board = connection_->board();
+    if (!board.all_known()) {
+        throw session::PresetError("The board's settings have not all been read yet");
+    }
+    const auto changes = session::changes(board.values(), preset);
+    QString version_note;
+    if (preset.version && board.version() && *preset.version != *board.version()) {
+        version_note = tr("The preset was saved from a board reporting %1; this board reports %2.")
+                           .arg(QString::fromStdString(*preset.version),
+                                QString::fromStdString(*board.version()));
+    }
+    if (changes.empty() || !confirm(changes, version_note)) {
         return {};
     }
     for (const auto& change : changes) {
@@ -253,12 +302,17 @@ void MainWindow::choose_settings_to_load() {
         return;
     }
     try {
-        const auto applied = load_settings(file.toStdString(), [this](const auto& changes) {
-            return QMessageBox::question(
-                       this, tr("Load settings"),
-                       tr("These settings will change and go to the board at the next write:\n\n%1")
-                           .arg(describe_changes(changes))) == QMessageBox::Yes;
-        });
+        const auto applied = load_settings(
+            file.toStdString(), [this](const auto& changes, const QString& version_note) {
+                QString text =
+                    tr("These settings will change and go to the board at the next write:\n\n%1")
+                        .arg(describe_changes(changes));
+                if (!version_note.isEmpty()) {
+                    text += QStringLiteral("\n\n") + version_note + QLatin1Char(' ') +
+                            tr("Load it all the same?");
+                }
+                return QMessageBox::question(this, tr("Load settings"), text) == QMessageBox::Yes;
+            });
         show_status(applied.empty()
                         ? tr("No setting changed from %1").arg(file)
                         : tr("%1 settings loaded from %2").arg(applied.size()).arg(file));
@@ -279,8 +333,7 @@ QString describe_changes(const std::vector<session::SettingChange>& changes) {
 }
 
 void MainWindow::show_status(const QString& text) {
-    status_->setText(text);
-    status_->setToolTip(text);
+    status_->set_full_text(text);
 }
 
 void MainWindow::find_resonance() {

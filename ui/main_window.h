@@ -26,6 +26,7 @@
 namespace openframe::ui {
 
 class ConnectionStatus;
+class ElidedLabel;
 class ScanWindow;
 class TrendWindow;
 
@@ -62,15 +63,24 @@ class MainWindow final : public QMainWindow {
     // once every setting has been read on this connection.
     // Throws session::PresetError.
     void save_settings(const std::filesystem::path& file);
-    // Reads a preset, asks confirm with the settings that would change and,
-    // if it agrees, moves those sliders. Throws session::PresetError before
-    // anything is applied. Returns the changes applied.
-    using Confirm = std::function<bool(const std::vector<session::SettingChange>&)>;
+    // Reads a preset, asks confirm with the settings that would change (and
+    // a note when the preset was saved from another version than the
+    // board's, empty otherwise) and, if it agrees, moves those sliders. Only
+    // once every setting has been read on this connection. Throws
+    // session::PresetError before anything is applied. Returns the changes
+    // applied.
+    using Confirm = std::function<bool(const std::vector<session::SettingChange>& changes,
+                                       const QString& version_note)>;
     std::vector<session::SettingChange> load_settings(const std::filesystem::path& file,
                                                       const Confirm& confirm);
 
+  protected:
+    // Leaving with the output on asks whether to stop it first.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void build_menus();
+    void update_preset_actions();
     void refresh_trends();
     void choose_recording_file();
     void choose_settings_to_save();
@@ -83,9 +93,10 @@ class MainWindow final : public QMainWindow {
     connection::Connection* connection_ = nullptr;
     ControlPanel* panel_ = nullptr;
     ConnectionStatus* connection_status_ = nullptr;
-    QLabel* status_ = nullptr;
+    ElidedLabel* status_ = nullptr;
     QLabel* recording_status_ = nullptr;
     QAction* save_settings_action_ = nullptr;
+    QAction* load_settings_action_ = nullptr;
     QAction* stop_recording_action_ = nullptr;
     std::unique_ptr<Recording> recording_;
     // Collected from the start, whether or not the trend view is open.

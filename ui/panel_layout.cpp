@@ -35,8 +35,12 @@ QLabel* label(QWidget& parent, const char* name, const char* caption, int left, 
     return place(new QLabel(QString::fromLatin1(caption), &parent), name, left, top);
 }
 
+// The boxes show the board's values and nothing else: typing into one would
+// show a value the board never got. Still selectable, for copying.
 QLineEdit* box(QWidget& parent, const char* name, int left, int top, int width) {
-    return place(new QLineEdit(&parent), name, left, top, width, 21);
+    auto* edit = place(new QLineEdit(&parent), name, left, top, width, 21);
+    edit->setReadOnly(true);
+    return edit;
 }
 
 QSlider* slider(QWidget& parent, const SettingRow& row) {

@@ -295,9 +295,17 @@ TEST_F(PollCycleTest, DroppedLinkIsToldAtOnceAndConnectResumes) {
         EXPECT_FALSE(enabled);  // until the board's values are read again
     }
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
+    EXPECT_TRUE(panel.view.readouts_stale) << "the last readouts greyed out with the port";
     run_until(13);
     EXPECT_EQ(cycle.poll_step(), 11);
     EXPECT_EQ(panel.events_of(Event::Kind::Disconnected).size(), 1u);
+
+    // Open again: grey until the board's first answer in a loop.
+    link.is_connected = true;
+    run_until(13 + 20);
+    EXPECT_TRUE(panel.view.readouts_stale);
+    run_until(13 + 21);
+    EXPECT_FALSE(panel.view.readouts_stale);
 }
 
 // The first failed write is told once; nothing more goes out on that line,

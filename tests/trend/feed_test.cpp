@@ -55,6 +55,13 @@ TEST(TrendFeed, OneSamplePerLoopWithOnlyWhatTheLoopRecognised) {
          loop_with({Field::Potentiometer, Field::Status}, MeasureForm::Long),
          {42, kNone, kNone, kNone, kNone}},
         {"nothing", loop_with({}, MeasureForm::Long), {kNone, kNone, kNone, kNone, kNone}},
+        {"a reply cut after the current: tracking is a gap, not -30",
+         [] {
+             Reading r = loop_with({Field::Measurements}, MeasureForm::Neither);
+             r.measurements = engine::read_measurements("#02?123456");
+             return r;
+         }(),
+         {kNone, 123, 456, kNone, kNone}},
     };
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,16 @@ class BoxWatcher : public QObject {
             if (!box->property("watched").isValid()) {
                 box->setProperty("watched", true);
                 seen.push_back({box->objectName(), box->text(), box->icon()});
-                QTimer::singleShot(hold_ms_, box, [box] { box->button(QMessageBox::Ok)->click(); });
+                // OK, or for a question its default answer.
+                QTimer::singleShot(hold_ms_, box, [box] {
+                    QAbstractButton* answer = box->button(QMessageBox::Ok);
+                    if (answer == nullptr) {
+                        answer = box->defaultButton();
+                    }
+                    if (answer != nullptr) {
+                        answer->click();
+                    }
+                });
             }
             if (while_up) {
                 while_up();

@@ -123,7 +123,7 @@ class SessionTest : public QObject {
         form->panel().move_slider(engine::Setting::Freq, 20);
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p010\\r"), 3000);
         std::vector<session::SettingChange> asked;
-        const auto applied = form->load_settings(file, [&](const auto& changes) {
+        const auto applied = form->load_settings(file, [&](const auto& changes, const auto&) {
             asked = changes;
             return true;
         });
