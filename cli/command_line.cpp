@@ -32,16 +32,17 @@ std::string range_text(engine::Setting s) {
 }
 
 const std::map<std::string, Command, std::less<>> kCommands{
-    {"ports", Command::Ports},  {"info", Command::Info},       {"get", Command::Get},
-    {"set", Command::Set},      {"start", Command::Action},    {"stop", Command::Action},
-    {"write", Command::Action}, {"monitor", Command::Monitor}, {"scan", Command::Scan},
+    {"ports", Command::Ports},   {"info", Command::Info},       {"get", Command::Get},
+    {"set", Command::Set},       {"start", Command::Action},    {"stop", Command::Action},
+    {"write", Command::Action},  {"monitor", Command::Monitor}, {"scan", Command::Scan},
+    {"preset", Command::Preset},
 };
 
 // What the options given say about the command they may go with.
 struct OptionsSeen {
     bool monitor = false;  // --count, --duration, --jsonl
     bool csv = false;
-    bool scan = false;  // --from, --to, --step, --power, --yes
+    bool scan = false;  // --from, --to, --step, --power
 };
 
 std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
@@ -58,23 +59,37 @@ bool needs_port(Command c) {
     return c != Command::Help && c != Command::Version && c != Command::Ports;
 }
 
-// The value after an option, from "--opt=value" or the next word.
+// The value after an option, from "--opt=value" or the next word. An empty
+// one is refused here, so that each option's own check sees a value.
 std::string option_value(const std::vector<std::string>& args, std::size_t& i,
-                         const std::string& name, std::optional<std::string> inline_value) {
-    if (inline_value) {
-        return *inline_value;
-    }
-    if (i + 1 >= args.size()) {
+                         const std::string& name, const std::optional<std::string>& inline_value) {
+    if (!inline_value && i + 1 >= args.size()) {
         throw UsageError(name + " needs a value");
     }
-    return args[++i];
+    std::string value = inline_value ? *inline_value : args[++i];
+    if (value.empty()) {
+        throw UsageError(name + " needs a value");
+    }
+    return value;
+}
+
+// A flag is on by being there: "--yes=no" must not read as yes.
+void refuse_value(const std::string& name, const std::string& arg,
+                  const std::optional<std::string>& inline_value) {
+    if (inline_value) {
+        throw UsageError(name + " takes no value: " + arg);
+    }
+}
+
+bool preset_load(const Invocation& inv) {
+    return inv.command == Command::Preset && inv.preset_action == PresetAction::Load;
 }
 
 void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
     const bool scan = inv.command == Command::Scan;
     if (inv.json && inv.command != Command::Info && inv.command != Command::Get &&
-        inv.command != Command::Set && !scan) {
-        throw UsageError("--json goes with info, get, set and scan only");
+        inv.command != Command::Set && !scan && !preset_load(inv)) {
+        throw UsageError("--json goes with info, get, set, scan and preset load only");
     }
     if ((seen.monitor || (seen.csv && !scan)) && inv.command != Command::Monitor) {
         throw UsageError(seen.csv && !seen.monitor
@@ -82,7 +97,10 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
                              : "--count, --duration and --jsonl go with monitor only");
     }
     if (seen.scan && !scan) {
-        throw UsageError("--from, --to, --step, --power and --yes go with scan only");
+        throw UsageError("--from, --to, --step and --power go with scan only");
+    }
+    if (inv.yes && !scan && !preset_load(inv)) {
+        throw UsageError("--yes goes with scan and preset load only");
     }
     if (scan && inv.json && seen.csv) {
         throw UsageError("give either --json or --csv, not both");
@@ -96,9 +114,28 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
             "scan drives the board (output on at the power cap, the frequency stepped): add "
             "--yes to run it; nothing was sent");
     }
+    if (preset_load(inv) && !inv.yes) {
+        throw UsageError(
+            "preset load writes the board's settings: add --yes to run it; nothing was sent");
+    }
     if (inv.count && inv.duration) {
         throw UsageError("give either --count or --duration, not both");
     }
+}
+
+void take_preset_operands(Invocation& inv, const std::vector<std::string>& operands) {
+    if (operands.empty()) {
+        throw UsageError("preset needs save FILE or load FILE");
+    }
+    const std::string& action = operands.front();
+    if (action != "save" && action != "load") {
+        throw UsageError("unknown preset action '" + action + "' (save or load)");
+    }
+    if (operands.size() != 2 || operands[1].empty()) {
+        throw UsageError("preset " + action + " takes one FILE");
+    }
+    inv.preset_action = action == "save" ? PresetAction::Save : PresetAction::Load;
+    inv.preset_file = operands[1];
 }
 
 void take_operands(Invocation& inv, const std::string& word,
@@ -127,6 +164,9 @@ void take_operands(Invocation& inv, const std::string& word,
                 inv.assignments.push_back(assignment);
             }
             return;
+        case Command::Preset:
+            take_preset_operands(inv, operands);
+            return;
         case Command::Action:
             inv.action = word == "start"  ? engine::Action::Start
                          : word == "stop" ? engine::Action::Stop
@@ -151,7 +191,7 @@ engine::Setting parse_key(const std::string& key) {
     throw UsageError("unknown setting '" + key + "' (letters: f p w m s d r)");
 }
 
-std::pair<engine::Setting, std::int32_t> parse_assignment(const std::string& text) {
+Assignment parse_assignment(const std::string& text) {
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos) {
         throw UsageError("'" + text + "' is not LETTER=VALUE");
@@ -202,16 +242,20 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         const std::optional<std::string> inline_value =
             eq == std::string::npos ? std::nullopt : std::optional(arg.substr(eq + 1));
         if (name == "-h" || name == "--help") {
+            refuse_value(name, arg, inline_value);
             return Invocation{.command = Command::Help};
         }
         if (name == "--version") {
+            refuse_value(name, arg, inline_value);
             return Invocation{.command = Command::Version};
         }
         if (name == "--port") {
             inv.port = option_value(args, i, name, inline_value);
         } else if (name == "--json") {
+            refuse_value(name, arg, inline_value);
             inv.json = true;
         } else if (name == "--csv" || name == "--jsonl") {
+            refuse_value(name, arg, inline_value);
             const MonitorForm form = name == "--csv" ? MonitorForm::Csv : MonitorForm::Jsonl;
             if (inv.form != MonitorForm::Text && inv.form != form) {
                 throw UsageError("give either --csv or --jsonl, not both");
@@ -242,8 +286,8 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
                                          engine::kScanMinPower, engine::kScanMaxPower);
             seen.scan = true;
         } else if (name == "--yes") {
+            refuse_value(name, arg, inline_value);
             inv.yes = true;
-            seen.scan = true;
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -256,8 +300,9 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         throw UsageError("unknown command '" + *word + "' (try --help)");
     }
     inv.command = found->second;
-    check_options_fit(inv, seen);
+    // The operands first: whether an option fits preset depends on save or load.
     take_operands(inv, *word, operands);
+    check_options_fit(inv, seen);
     if (needs_port(inv.command) && inv.port.empty()) {
         throw UsageError(*word + " needs --port NAME");
     }

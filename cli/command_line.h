@@ -16,16 +16,31 @@
 
 namespace openframe::cli {
 
-enum class Command : std::uint8_t { Help, Version, Ports, Info, Get, Set, Action, Monitor, Scan };
+enum class Command : std::uint8_t {
+    Help,
+    Version,
+    Ports,
+    Info,
+    Get,
+    Set,
+    Action,
+    Monitor,
+    Scan,
+    Preset
+};
 
 enum class MonitorForm : std::uint8_t { Text, Csv, Jsonl };
+
+enum class PresetAction : std::uint8_t { Save, Load };
+
+using Assignment = std::pair<engine::Setting, std::int32_t>;
 
 struct Invocation {
     Command command = Command::Help;
     std::string port{};
     bool json = false;
-    std::vector<engine::Setting> keys{};                                  // get
-    std::vector<std::pair<engine::Setting, std::int32_t>> assignments{};  // set
+    std::vector<engine::Setting> keys{};    // get
+    std::vector<Assignment> assignments{};  // set
     engine::Action action = engine::Action::Write;
     MonitorForm form = MonitorForm::Text;
     std::optional<std::uint64_t> count{};
@@ -36,6 +51,10 @@ struct Invocation {
     std::optional<std::int32_t> scan_to{};
     std::int32_t scan_step = 1;
     std::int32_t scan_power = engine::kScanDefaultPower;
+    // preset: load writes the board's settings, so like scan it runs only
+    // with yes.
+    PresetAction preset_action = PresetAction::Save;
+    std::string preset_file{};
     bool yes = false;
 };
 
@@ -47,7 +66,7 @@ engine::Setting parse_key(const std::string& key);
 
 // "p=60", checked against the slider's range; throws UsageError naming the
 // key and its range.
-std::pair<engine::Setting, std::int32_t> parse_assignment(const std::string& text);
+Assignment parse_assignment(const std::string& text);
 
 // "30s", "10m", "1h"; throws UsageError.
 std::chrono::seconds parse_duration(const std::string& text);

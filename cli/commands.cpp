@@ -92,39 +92,54 @@ void run_get(const Invocation& inv, std::ostream& out) {
     out << (inv.json ? settings_json(pass, inv.keys) : settings_text(pass, inv.keys));
 }
 
-void run_set(const Invocation& inv, std::ostream& out) {
-    ConnectedBoard board(inv.port);
-    complete_first_pass(board, "first pass");
-    for (const auto& [s, v] : inv.assignments) {
+engine::Reading write_and_read_back(ConnectedBoard& board,
+                                    std::span<const Assignment> assignments) {
+    for (const auto& [s, v] : assignments) {
         board.connection().move_setting(s, v);
     }
-    // A value the board already holds sends nothing.
     std::vector<engine::Setting> unwritten;
-    for (const auto& [s, v] : inv.assignments) {
+    for (const auto& [s, v] : assignments) {
         if (board.board().pending(s)) {
             unwritten.push_back(s);
         }
     }
-    board.on_line_event = [&](const engine::Event& event) {
-        if (event.kind == engine::Event::Kind::SettingWritten) {
-            std::erase(unwritten, event.setting);
+    {
+        // The listener holds this frame's list: it goes with the frame, also
+        // when a lost line throws, before closing the port tells more events.
+        struct Unlisten {
+            ConnectedBoard& board;
+            ~Unlisten() { board.on_line_event = nullptr; }
+        } const unlisten{board};
+        board.on_line_event = [&](const engine::Event& event) {
+            if (event.kind == engine::Event::Kind::SettingWritten) {
+                std::erase(unwritten, event.setting);
+            }
+        };
+        if (!board.run_until([&] { return unwritten.empty(); }, kAnswerTimeout)) {
+            throw NoAnswerError("the set frames did not go out within " +
+                                seconds_text(kAnswerTimeout));
         }
-    };
-    if (!board.run_until([&] { return unwritten.empty(); }, kAnswerTimeout)) {
-        throw NoAnswerError("the set frames did not go out within " + seconds_text(kAnswerTimeout));
     }
-    board.on_line_event = nullptr;
     board.connection().read_again();
-    const engine::Reading back = complete_first_pass(board, "read-back pass");
-    std::vector<engine::Setting> keys;
-    for (const auto& [s, v] : inv.assignments) {
-        keys.push_back(s);
+    engine::Reading back = complete_first_pass(board, "read-back pass");
+    for (const auto& [s, v] : assignments) {
         const std::int32_t reported = back.settings[engine::index_of(s)];
         if (reported != v) {
             throw MismatchError(std::string("the board reports ") + engine::info(s).letter + "=" +
                                 std::to_string(reported) + " after " + engine::info(s).letter +
                                 "=" + std::to_string(v) + " was written");
         }
+    }
+    return back;
+}
+
+void run_set(const Invocation& inv, std::ostream& out) {
+    ConnectedBoard board(inv.port);
+    complete_first_pass(board, "first pass");
+    const engine::Reading back = write_and_read_back(board, inv.assignments);
+    std::vector<engine::Setting> keys;
+    for (const auto& [s, v] : inv.assignments) {
+        keys.push_back(s);
     }
     out << (inv.json ? settings_json(back, keys) : settings_text(back, keys));
 }

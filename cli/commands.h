@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "cli/command_line.h"
@@ -21,6 +22,13 @@ inline constexpr std::chrono::seconds kAnswerTimeout{3};
 // each value taken from the latest pass that recognised it; after three
 // passes NoAnswerError names what is still missing.
 engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& what);
+
+// Writes each value at the cycle's write slot (a value the board holds
+// already sends nothing), then reads a fresh pass and returns it once the
+// board reports every value written. Throws MismatchError naming the first
+// setting the board did not take as written, NoAnswerError when the frames
+// do not go out or the pass does not come.
+engine::Reading write_and_read_back(ConnectedBoard& board, std::span<const Assignment> assignments);
 
 void run_info(const Invocation& inv, std::ostream& out);
 void run_get(const Invocation& inv, std::ostream& out);

@@ -32,6 +32,13 @@ class UsageError : public CliError {
     explicit UsageError(const std::string& text) : CliError(ExitCode::Usage, text) {}
 };
 
+// A preset file that cannot be read, used or written: a wrong operand like
+// any other, found before the board is written to.
+class PresetFileError : public CliError {
+  public:
+    explicit PresetFileError(const std::string& text) : CliError(ExitCode::Usage, text) {}
+};
+
 // The port could not be opened; the text is the link's reason.
 class PortError : public CliError {
   public:

@@ -1,6 +1,20 @@
+#include <cstdio>
+
 #include "cli/command_line.h"
+#include "link/tcp_link.h"
 
 namespace openframe::cli {
+
+namespace {
+
+// "3 s": the figure the link itself gives up at, so help and link agree.
+std::string seconds_text(std::chrono::milliseconds span) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(span.count()) / 1000.0);
+    return text;
+}
+
+}  // namespace
 
 std::string help_text() {
     return R"(Usage: openframe-cli --port NAME COMMAND [OPERAND]... [OPTION]...
@@ -32,12 +46,23 @@ Commands:
                        is aborted or stopped by a signal. Prints one line per
                        index and the current peak, the phase crossing (phase
                        500) and the suggested index; never writes to flash
+  preset save FILE     the version and the seven settings, read in a first
+                       pass, saved with the time (UTC) to FILE as the panel's
+                       File > Save settings does; sends queries only
+  preset load FILE --yes
+                       FILE's settings put on the board: the whole file is
+                       checked before the port opens, then only the settings
+                       that differ from the board's are written, at the write
+                       slot, and read back; prints the settings it changed
+                       (none when the board holds FILE's already); never
+                       writes to flash
   ports                the serial ports on this machine
 
 Options:
   --port NAME          the board's serial port, or socket://HOST:PORT or
                        rfc2217://HOST:PORT
-  --json               info, get, set, scan: one JSON object instead of text
+  --json               info, get, set, scan, preset load: one JSON object
+                       instead of text
   --count N            monitor: stop after N loops
   --duration SPAN      monitor: stop after SPAN (30s, 10m, 1h)
   --csv                monitor: CSV with a header, columns as a recorded session;
@@ -47,22 +72,32 @@ Options:
                        board's frequency, within 0..255)
   --step K             scan: indices between two steps (default 1)
   --power P            scan: the power cap in percent, 1..50 (default 20)
-  --yes                scan: confirms that the board may be driven; without
-                       it scan sends nothing and exits 2
+  --yes                scan, preset load: confirms that the board may be
+                       driven or written; without it they send nothing and
+                       exit 2
   --jsonl              monitor: one JSON object per line
   -h, --help           show this text
   --version            show the program's version
+
+An option's value follows as the next word or after '=' (--count=5); a flag
+given a value (--yes=no) is a wrong command line.
+
+A test station applies a recipe with one command:
+  openframe-cli --port /dev/ttyUSB0 preset load recipe.json --yes
 
 Data goes to standard output, messages to standard error.
 
 Exit status:
   0    done; also monitor ended by SIGTERM (after its current line)
-  2    the command line is wrong (nothing was sent)
-  3    the port cannot be opened (or the server not reached within 5 s)
-  4    the board does not answer, or its replies are not recognised in two
+  2    the command line is wrong (nothing was sent); preset: FILE cannot be
+       read, used or written (load: nothing was sent)
+  3    the port cannot be opened (or the server not reached within )" +
+           seconds_text(link::kConnectTimeout) + R"()
+  4    the board does not answer, or its replies are not recognised in three
        first passes running; scan: also a status other than ON while
        scanning (after putting it back)
-  5    after set, the board reports another value than the one written
+  5    after set or preset load, the board reports another value than the
+       one written
   6    the link failed while in use (read or write error)
   130  monitor ended by SIGINT (Ctrl-C), after its current line; scan
        stopped by SIGINT or SIGTERM, after putting the board back

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/errors.h"
 #include "cli/monitor.h"
+#include "cli/preset_command.h"
 #include "cli/scan.h"
 
 namespace {
@@ -45,6 +46,9 @@ ExitCode run(const openframe::cli::Invocation& inv) {
             return openframe::cli::run_monitor(inv, std::cout);
         case Command::Scan:
             return openframe::cli::run_scan(inv, std::cout);
+        case Command::Preset:
+            openframe::cli::run_preset(inv, std::cout);
+            break;
     }
     return ExitCode::Done;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/protocol.h"
+#include "link/tcp_link.h"
 #include "session/csv.h"
 #include "session/row.h"
 #include "tests/cli/cli_process.h"
@@ -51,6 +53,14 @@ TEST(CliWithoutBoard, HelpAndVersionNeedNoPort) {
     EXPECT_EQ(help.code, 0) << help.err;
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
     EXPECT_NE(help.out.find("130"), std::string::npos);
+    EXPECT_NE(help.out.find("preset save FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("preset load FILE --yes"), std::string::npos);
+    // The figure the link gives up at, not one written down beside it.
+    const auto connect_seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(link::kConnectTimeout).count();
+    EXPECT_NE(help.out.find("not reached within " + std::to_string(connect_seconds) + " s"),
+              std::string::npos)
+        << help.out;
     const CliResult version = run_cli({"info", "--version"});
     EXPECT_EQ(version.code, 0) << version.err;
     EXPECT_EQ(version.out.rfind("openframe-cli ", 0), 0U) << version.out;
@@ -92,14 +102,76 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "scan", "--step", "0", "--yes"}, "--step"},
         {{"--port", port, "scan", "--json", "--csv", "--yes"}, "not both"},
         {{"--port", port, "scan", "--jsonl", "--yes"}, "monitor only"},
-        {{"--port", port, "info", "--yes"}, "scan only"},
+        {{"--port", port, "info", "--yes"}, "--yes goes with scan and preset load only"},
         {{"--port", port, "scan", "150", "--yes"}, "no operand"},
+        // A flag is on by being there: a value given to it is refused, not
+        // read as yes.
+        {{"--port", port, "scan", "--yes=no"}, "--yes takes no value: --yes=no"},
+        {{"--port", port, "scan", "--yes=false"}, "--yes takes no value"},
+        {{"--port", port, "scan", "--yes="}, "--yes takes no value"},
+        {{"--port", port, "preset", "load", "p.json", "--yes=yes"}, "--yes takes no value"},
+        {{"--port", port, "info", "--json=no"}, "--json takes no value"},
+        {{"--port", port, "monitor", "--csv=no"}, "--csv takes no value"},
+        {{"--port", port, "monitor", "--jsonl=no"}, "--jsonl takes no value"},
+        {{"--help=no"}, "--help takes no value"},
+        {{"-h=no"}, "-h takes no value"},
+        {{"--version=no"}, "--version takes no value"},
+        {{"--port=", "info"}, "--port needs a value"},
+        {{"--port", port, "monitor", "--count="}, "--count needs a value"},
+        {{"--port", port, "monitor", "--count"}, "--count needs a value"},
+        {{"--port", port, "preset"}, "save FILE or load FILE"},
+        {{"--port", port, "preset", "apply", "p.json"}, "unknown preset action 'apply'"},
+        {{"--port", port, "preset", "save"}, "preset save takes one FILE"},
+        {{"--port", port, "preset", "load", "a.json", "b.json", "--yes"}, "takes one FILE"},
+        {{"--port", port, "preset", "load", "/nonexistent/preset.json"}, "add --yes"},
+        {{"--port", port, "preset", "save", "p.json", "--yes"}, "--yes goes with scan and preset"},
+        {{"--port", port, "preset", "save", "p.json", "--json"}, "--json goes with"},
+        {{"--port", port, "preset", "save", "p.json", "--step", "2"}, "scan only"},
+        // The file is read, or its directory looked for, before the port.
+        {{"--port", port, "preset", "load", "/nonexistent/preset.json", "--yes"},
+         "Cannot read /nonexistent/preset.json"},
+        {{"--port", port, "preset", "save", "/nonexistent/preset.json"},
+         "no directory /nonexistent"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);
         EXPECT_EQ(r.code, 2) << c.says << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// Every option that takes a value takes it as the next word or after '=',
+// and checks it the same way in both forms.
+TEST(CliWithoutBoard, OptionValuesFollowAsTheNextWordOrAfterEquals) {
+    const std::string port = "/nonexistent/board";
+    const std::vector<std::string> monitor{"--port", port, "monitor"};
+    const std::vector<std::string> scan{"--port", port, "scan", "--yes"};
+    struct Case {
+        std::vector<std::string> rest;  // the line around the option
+        std::string option;
+        std::string value;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{"info"}, "--port", "socket://host", "--port socket://host: the port is missing"},
+        {monitor, "--count", "0", "--count takes a whole number from 1, not '0'"},
+        {monitor, "--duration", "10x", "--duration takes a positive whole number"},
+        {scan, "--from", "256", "--from takes a whole number in 0..255, not '256'"},
+        {scan, "--to", "256", "--to takes a whole number in 0..255, not '256'"},
+        {scan, "--step", "0", "--step takes a whole number in 1..255, not '0'"},
+        {scan, "--power", "51", "--power takes a whole number in 1..50, not '51'"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& form :
+             {std::vector<std::string>{c.option, c.value}, {c.option + "=" + c.value}}) {
+            std::vector<std::string> args = c.rest;
+            args.insert(args.end(), form.begin(), form.end());
+            const CliResult r = run_cli(args);
+            EXPECT_EQ(r.code, 2) << form.front() << ": " << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.value), std::string::npos) << r.err;
+        }
     }
 }
 
@@ -219,6 +291,39 @@ TEST(CliWithBoard, ActionsSendTheirFrames) {
         EXPECT_EQ(r.code, 0) << command << ": " << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_TRUE(board_got(sim, frame)) << command;
+    }
+}
+
+// Given after '=', each option's value is the one the command runs with.
+TEST(CliWithBoard, OptionValuesAfterEqualsAreTheOnesUsed) {
+    const SimProcess sim({"--set", "f=171", "--set", "p=70"});
+    const std::string port = "--port=" + sim.device();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::size_t> lines;  // none: any number
+        std::string written;               // a frame the board must get, escaped
+    };
+    const std::vector<Case> cases{
+        {{port, "get", "p"}, 1, ""},
+        {{port, "monitor", "--count=2"}, 2, ""},
+        // Ends by itself, so the span was taken.
+        {{port, "monitor", "--duration=1s"}, std::nullopt, ""},
+        // The header and indices 170 and 172, at the power cap given.
+        {{port, "scan", "--from=170", "--to=172", "--step=2", "--power=10", "--yes", "--csv"},
+         3,
+         "#04p010\\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const CliResult r = run_cli(c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        if (c.lines) {
+            const std::string end = c.args.back() == "--csv" ? "\r\n" : "\n";
+            EXPECT_EQ(split(r.out, end).size(), *c.lines) << r.out;
+        }
+        if (!c.written.empty()) {
+            EXPECT_TRUE(sim.has_logged(c.written));
+        }
     }
 }
 

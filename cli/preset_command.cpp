@@ -1,0 +1,89 @@
+#include "cli/preset_command.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/connected_board.h"
+#include "cli/errors.h"
+#include "cli/settings_output.h"
+#include "session/preset.h"
+#include "session/timestamp.h"
+
+namespace openframe::cli {
+
+namespace {
+
+// A directory that is not there fails every save: it is refused before the
+// board is read, like any other wrong operand.
+void check_directory_of(const std::filesystem::path& file) {
+    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(directory, ignored)) {
+        throw PresetFileError("preset save: cannot write " + file.string() + ": no directory " +
+                              directory.string() + "; nothing was sent");
+    }
+}
+
+void save(const Invocation& inv) {
+    const std::filesystem::path file = inv.preset_file;
+    check_directory_of(file);
+    ConnectedBoard board(inv.port);
+    // Only values the board clearly stated are worth saving, as in the panel.
+    const engine::Reading pass = complete_first_pass(board, "first pass");
+    session::Preset preset;
+    preset.version = pass.version;
+    preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
+    preset.settings = pass.settings;
+    try {
+        session::save_preset(file, preset);
+    } catch (const session::PresetError& error) {
+        throw PresetFileError(std::string("preset save: ") + error.what() +
+                              "; the board was only read");
+    }
+}
+
+void load(const Invocation& inv, std::ostream& out) {
+    // The whole file is checked before the port opens: half a recipe on a
+    // board is worse than none.
+    session::Preset preset;
+    try {
+        preset = session::load_preset(inv.preset_file);
+    } catch (const session::PresetError& error) {
+        throw PresetFileError(std::string("preset load: ") + error.what() + "; nothing was sent");
+    }
+    ConnectedBoard board(inv.port);
+    const engine::Reading pass = complete_first_pass(board, "first pass");
+    std::vector<Assignment> assignments;
+    std::vector<engine::Setting> keys;
+    for (const session::SettingChange& change : session::changes(pass.settings, preset)) {
+        assignments.emplace_back(change.setting, change.to);
+        keys.push_back(change.setting);
+    }
+    if (assignments.empty()) {
+        std::cerr << "openframe-cli: the board holds the settings of " << inv.preset_file
+                  << " already; nothing was written\n";
+        if (inv.json) {
+            out << settings_json(pass, keys);
+        }
+        return;
+    }
+    const engine::Reading back = write_and_read_back(board, assignments);
+    out << (inv.json ? settings_json(back, keys) : settings_text(back, keys));
+}
+
+}  // namespace
+
+void run_preset(const Invocation& inv, std::ostream& out) {
+    if (inv.preset_action == PresetAction::Save) {
+        save(inv);
+    } else {
+        load(inv, out);
+    }
+}
+
+}  // namespace openframe::cli
