@@ -53,11 +53,12 @@ ConnectedBoard::ConnectedBoard(const std::string& port) {
         }
     });
     connect(&connection_, &Connection::line_lost, this,
-            [this](Connection::LostBy by, const QString& text) {
+            [this](Connection::LostBy by, const QString& text, const QString& reason) {
                 if (!failure_) {
                     failure_ =
                         (by == Connection::LostBy::Read ? "read failed: " : "write failed: ") +
-                        text.toStdString();
+                        text.toStdString() +
+                        (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")");
                 }
             });
     connection_.start();

@@ -194,7 +194,8 @@ void Connection::lose_line(const Failure& failure) {
     unconfirmed_ = false;
     cycle_.drop_link();
     if (!quiet) {
-        emit line_lost(failure.by, QString::fromStdString(failure.text));
+        emit line_lost(failure.by, QString::fromStdString(failure.text),
+                       QString::fromStdString(failure.reason));
     }
     if (auto_reconnect_) {
         reconnect_timer_->start();
@@ -253,7 +254,7 @@ void Connection::on_event(const engine::Event& event) {
         case Kind::WriteFailed:
             if (!failure_) {
                 failure_ = Failure{event.kind == Kind::ReadFailed ? LostBy::Read : LostBy::Write,
-                                   event.error};
+                                   event.error, event.reason};
             }
             break;
         default:

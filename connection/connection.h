@@ -86,7 +86,7 @@ class Connection final : public QObject, private engine::Observer {
     // A read or write failed on the open line: the port is closed. Told once
     // per lost line, and not for a line that fails again before the board
     // answered after a reconnect.
-    void line_lost(LostBy by, const QString& text);
+    void line_lost(LostBy by, const QString& text, const QString& reason);
     // After line_lost: the port's name is tried again until it opens...
     void waiting_for(const QString& port);
     // ...or, with reconnecting off, it stays closed until Connect.
@@ -111,6 +111,7 @@ class Connection final : public QObject, private engine::Observer {
     struct Failure {
         LostBy by;
         std::string text;
+        std::string reason;
     };
 
     void wire_line();

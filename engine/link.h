@@ -9,10 +9,16 @@
 
 namespace openframe::engine {
 
-// A failure of the link; what() is the text shown to the operator.
+// A failure of the link; what() is the text shown to the operator, reason()
+// the system's own words for it ("Connection reset by peer"), when known.
 class LinkError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit LinkError(const std::string& text, std::string reason = {})
+        : std::runtime_error(text), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string reason_;
 };
 
 class Link {

@@ -89,7 +89,7 @@ void PollCycle::tick() {
         perform(kSteps[static_cast<std::size_t>(poll_step_)]);
     } catch (const LinkError& error) {
         // The step is not done: the next tick tries it again.
-        publish({.kind = Event::Kind::ReadFailed, .error = error.what()});
+        publish({.kind = Event::Kind::ReadFailed, .error = error.what(), .reason = error.reason()});
         return;
     }
     ++poll_step_;
@@ -276,7 +276,10 @@ bool PollCycle::send(const std::string& frame) {
         link_.write(frame);
     } catch (const LinkError& error) {
         write_failed_ = true;
-        publish({.kind = Event::Kind::WriteFailed, .frame = frame, .error = error.what()});
+        publish({.kind = Event::Kind::WriteFailed,
+                 .frame = frame,
+                 .error = error.what(),
+                 .reason = error.reason()});
         return false;
     }
     return true;

@@ -78,6 +78,7 @@ struct Event {
     Action action = Action::Write;
     std::string frame{};
     std::string error{};
+    std::string reason{};  // with error: the system's own words, when known
 };
 
 // Observers are told in the order they subscribed. While being told they

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <system_error>
 
 namespace openframe::link::detail {
 namespace {
@@ -49,7 +50,8 @@ constexpr int kUnknown = 5;  // EIO
 engine::LinkError with_code(const char* what, int number) {
     char text[96];
     std::snprintf(text, sizeof text, "%s (win error code: %d)", what, number);
-    return engine::LinkError(text);
+    // The number alone leaves a Linux user guessing; the system names it too.
+    return engine::LinkError(text, std::system_category().message(number));
 }
 
 }  // namespace

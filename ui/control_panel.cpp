@@ -58,15 +58,17 @@ void ControlPanel::wire_connection() {
             Qt::QueuedConnection);
 }
 
-void ControlPanel::show_line_lost(Connection::LostBy by, const QString& text) {
+void ControlPanel::show_line_lost(Connection::LostBy by, const QString& text,
+                                  const QString& reason) {
+    const QString with_reason = reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
     if (by == Connection::LostBy::Read) {
-        show_error_display(this, text.toStdString());
+        show_error_display(this, with_reason.toStdString());
         return;
     }
     QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
                     QString::fromLatin1(kWriteFailedText), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WriteFailed"));
-    box.setInformativeText(text);
+    box.setInformativeText(with_reason);
     box.exec();
 }
 

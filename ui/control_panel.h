@@ -44,7 +44,8 @@ class ControlPanel final : public QWidget {
   private:
     void wire_controls();
     void wire_connection();
-    void show_line_lost(connection::Connection::LostBy by, const QString& text);
+    void show_line_lost(connection::Connection::LostBy by, const QString& text,
+                        const QString& reason);
 
     connection::Connection& connection_;
     PanelWidgets widgets_;

@@ -62,7 +62,7 @@ class ConnectionTest : public ::testing::Test {
         QObject::connect(connection.get(), &Connection::open_failed,
                          [note](const QString& r) { note("open failed: " + r.toStdString()); });
         QObject::connect(connection.get(), &Connection::line_lost,
-                         [note](Connection::LostBy by, const QString& text) {
+                         [note](Connection::LostBy by, const QString& text, const QString&) {
                              note(std::string(by == Connection::LostBy::Read ? "lost by read: "
                                                                              : "lost by write: ") +
                                   text.toStdString());

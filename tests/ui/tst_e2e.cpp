@@ -204,9 +204,16 @@ class EndToEndTest : public QObject {
             step_at_error = form->connection().cycle().poll_step();
             QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
         }
-        QCOMPARE(watcher.seen[0].name, QStringLiteral("ErrorDisplay"));
-        QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
-                 qPrintable(watcher.seen[0].text));
+        // Whichever side noticed the hang-up, one message with the system's
+        // own words for it on a line of their own.
+        if (watcher.seen[0].name == QStringLiteral("ErrorDisplay")) {
+            QVERIFY2(watcher.seen[0].text.startsWith(
+                         "ReadFile function failed (win error code: 5)\nInput/output error"),
+                     qPrintable(watcher.seen[0].text));
+        } else {
+            QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
+            QCOMPARE(watcher.seen[0].text, QStringLiteral("Could not write to COM port."));
+        }
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
