@@ -78,6 +78,10 @@ ExitCode run_scan(const Invocation& inv, std::ostream& out) {
                 throw LinkFailedError(command_outcome(scan));
             }
             out << scan_result(form, scan.points()) << std::flush;
+            if (const std::string edge = engine::range_end_text(scan.summary(), scan.plan());
+                !edge.empty()) {
+                std::cerr << "openframe-cli: " << edge << '\n';
+            }
             if (form == ScanForm::Csv) {
                 std::cerr << "openframe-cli: " << suggestion_text(scan.summary()) << '\n';
             }

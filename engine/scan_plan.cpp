@@ -91,4 +91,66 @@ const char* basis_name(ScanSummary::Basis basis) {
     return basis == ScanSummary::Basis::Phase ? "phase" : "current";
 }
 
+namespace {
+
+RangeEnd end_of(std::optional<std::int32_t> index, const ScanPlan& plan) {
+    const std::vector<std::int32_t> indices = plan.indices();
+    if (!index || indices.size() < 2) {
+        return RangeEnd::None;
+    }
+    if (*index == indices.front()) {
+        return RangeEnd::Low;
+    }
+    return *index == indices.back() ? RangeEnd::High : RangeEnd::None;
+}
+
+}  // namespace
+
+RangeEnd result_at_end(const ScanSummary& summary, const ScanPlan& plan) {
+    for (const auto index :
+         {summary.suggested_index, summary.peak_current_index, summary.phase_crossing_index}) {
+        if (const RangeEnd end = end_of(index, plan); end != RangeEnd::None) {
+            return end;
+        }
+    }
+    return RangeEnd::None;
+}
+
+std::optional<ScanPlan> plan_beyond(const ScanPlan& plan, RangeEnd end) {
+    const std::vector<std::int32_t> indices = plan.indices();
+    if (end == RangeEnd::None || indices.empty()) {
+        return std::nullopt;
+    }
+    const std::int32_t width = plan.to - plan.from;
+    ScanPlan next = plan;
+    if (end == RangeEnd::High) {
+        if (indices.back() >= kLastFrequencyIndex) {
+            return std::nullopt;
+        }
+        next.from = indices.back();
+        next.to = std::min(kLastFrequencyIndex, indices.back() + width);
+    } else {
+        if (indices.front() <= 0) {
+            return std::nullopt;
+        }
+        next.to = indices.front();
+        next.from = std::max(0, indices.front() - width);
+    }
+    return next;
+}
+
+std::string range_end_text(const ScanSummary& summary, const ScanPlan& plan) {
+    const RangeEnd end = result_at_end(summary, plan);
+    if (end == RangeEnd::None) {
+        return {};
+    }
+    const bool high = end == RangeEnd::High;
+    const std::int32_t index = high ? plan.indices().back() : plan.indices().front();
+    const char* what =
+        end_of(summary.peak_current_index, plan) == end ? "current peak" : "phase crossing";
+    return std::string("The ") + what + " lies at the " + (high ? "top" : "bottom") +
+           " end of the range (index " + std::to_string(index) + ", " + frequency_text(index) +
+           "): the resonance may lie " + (high ? "above" : "below") + " it.";
+}
+
 }  // namespace openframe::engine

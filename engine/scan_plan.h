@@ -68,4 +68,20 @@ ScanSummary summarise(const std::vector<ScanPoint>& points);
 // "phase" or "current".
 const char* basis_name(ScanSummary::Basis basis);
 
+// The end of the scanned range a result lies on: the resonance may lie beyond
+// it, and a suggestion from there is only the best of what was scanned.
+enum class RangeEnd : std::uint8_t { None, Low, High };
+
+// Which end the suggestion, else the current peak, else the phase crossing
+// lies on; None when all lie inside the range.
+RangeEnd result_at_end(const ScanSummary& summary, const ScanPlan& plan);
+
+// The same width and step again, on from that end; nothing when the end is
+// the table's own.
+std::optional<ScanPlan> plan_beyond(const ScanPlan& plan, RangeEnd end);
+
+// "The current peak lies at the top end of the range (index 168, 27.636 kHz):
+// the resonance may lie above it." Empty for RangeEnd::None.
+std::string range_end_text(const ScanSummary& summary, const ScanPlan& plan);
+
 }  // namespace openframe::engine

@@ -367,6 +367,9 @@ ScanWindow* MainWindow::start_scan(const engine::ScanPlan& plan) {
     delete scan_window_;
     scan_window_ = new ScanWindow(*connection_, *panel_, plan, this);
     connect(scan_window_, &ScanWindow::ended, this, &MainWindow::show_status);
+    // Queued: the finished scan's window goes when the next one starts.
+    connect(scan_window_, &ScanWindow::scan_further, this, &MainWindow::start_scan,
+            Qt::QueuedConnection);
     show_status(tr("Resonance scan running: index %1 to %2, step %3, power cap %4 %")
                     .arg(plan.from)
                     .arg(plan.to)

@@ -59,6 +59,9 @@ ScanWindow::ScanWindow(connection::Connection& connection, ControlPanel& panel,
     apply_->setObjectName(QStringLiteral("ScanApply"));
     apply_->setToolTip(tr("Move the frequency slider to the suggested index"));
     apply_->setEnabled(false);
+    further_ = new QPushButton(this);
+    further_->setObjectName(QStringLiteral("ScanFurther"));
+    further_->hide();
     close_ = new QPushButton(tr("Close"), this);
     close_->setObjectName(QStringLiteral("ScanClose"));
     close_->setEnabled(false);
@@ -66,6 +69,7 @@ ScanWindow::ScanWindow(connection::Connection& connection, ControlPanel& panel,
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
     buttons->addWidget(cancel_);
+    buttons->addWidget(further_);
     buttons->addWidget(apply_);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
@@ -177,6 +181,25 @@ void ScanWindow::show_result() {
     // Only a whole scan suggests: a part of the range may miss the resonance.
     apply_->setEnabled(scan_->end() == engine::ResonanceScan::End::Finished &&
                        summary.suggested_index.has_value());
+    // A result at an end of the range may not be the resonance: Apply stays
+    // possible but is not what Enter does, and the next range is offered.
+    const engine::RangeEnd end = engine::result_at_end(summary, scan_->plan());
+    if (scan_->end() == engine::ResonanceScan::End::Finished && end != engine::RangeEnd::None) {
+        result_->setText(result_->text() + QLatin1Char('\n') +
+                         QString::fromStdString(engine::range_end_text(summary, scan_->plan())));
+        if (const auto next = engine::plan_beyond(scan_->plan(), end)) {
+            further_->setText(end == engine::RangeEnd::High ? tr("Scan further up")
+                                                            : tr("Scan further down"));
+            further_->disconnect();
+            connect(further_, &QPushButton::clicked, this,
+                    [this, plan = *next] { emit scan_further(plan); });
+            further_->show();
+        }
+        apply_->setAutoDefault(false);
+        close_->setDefault(true);
+    } else {
+        apply_->setDefault(apply_->isEnabled());
+    }
 }
 
 }  // namespace openframe::ui

@@ -42,6 +42,9 @@ class ScanWindow final : public QWidget {
     // The scan ended and the board is back as far as it could be: what the
     // status bar says.
     void ended(const QString& text);
+    // The result lay at an end of the range: the operator asks for the next
+    // range beyond it.
+    void scan_further(const engine::ScanPlan& plan);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +63,7 @@ class ScanWindow final : public QWidget {
     QLabel* result_;
     QPushButton* cancel_;
     QPushButton* apply_;
+    QPushButton* further_;
     QPushButton* close_;
     std::size_t plotted_ = 0;
     // The outcome last told; a restore owed to the next connection tells again.

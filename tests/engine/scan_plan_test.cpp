@@ -106,3 +106,52 @@ TEST(ScanSummary, NothingMeasuredNothingSuggested) {
 }
 
 }  // namespace
+
+namespace {
+
+using openframe::engine::RangeEnd;
+using openframe::engine::ScanPlan;
+using openframe::engine::ScanSummary;
+
+// A result at an end of the range is said, with a plan going on beyond it.
+TEST(ScanRangeEnd, SaysWhenTheResultLiesAtAnEndAndOffersTheNextRange) {
+    struct Case {
+        const char* name;
+        ScanSummary summary;
+        RangeEnd end;
+        std::optional<ScanPlan> beyond;
+    };
+    const ScanPlan plan{.from = 88, .to = 168, .step = 1, .power = 20};
+    const auto peak_at = [](std::int32_t peak, std::optional<std::int32_t> crossing) {
+        return ScanSummary{
+            .peak_current_index = peak,
+            .phase_crossing_index = crossing,
+            .suggested_index = crossing ? crossing : peak,
+            .basis = crossing ? ScanSummary::Basis::Phase : ScanSummary::Basis::Current};
+    };
+    const Case cases[] = {
+        {"inside", peak_at(130, 131), RangeEnd::None, std::nullopt},
+        {"peak at the top, no crossing", peak_at(168, std::nullopt), RangeEnd::High,
+         ScanPlan{.from = 168, .to = 248, .step = 1, .power = 20}},
+        {"crossing at the bottom", peak_at(90, 88), RangeEnd::Low,
+         ScanPlan{.from = 8, .to = 88, .step = 1, .power = 20}},
+        {"nothing measured", ScanSummary{}, RangeEnd::None, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openframe::engine::result_at_end(c.summary, plan), c.end);
+        EXPECT_EQ(openframe::engine::plan_beyond(plan, c.end), c.beyond);
+        EXPECT_EQ(openframe::engine::range_end_text(c.summary, plan).empty(),
+                  c.end == RangeEnd::None);
+    }
+    EXPECT_EQ(openframe::engine::range_end_text(peak_at(168, std::nullopt), plan),
+              "The current peak lies at the top end of the range (index 168, 27.636 kHz): the "
+              "resonance may lie above it.");
+    // The table's own end has nothing beyond it.
+    EXPECT_EQ(openframe::engine::plan_beyond(ScanPlan{.from = 200, .to = 255}, RangeEnd::High),
+              std::nullopt);
+    EXPECT_EQ(openframe::engine::plan_beyond(ScanPlan{.from = 240, .to = 250}, RangeEnd::High),
+              (ScanPlan{.from = 250, .to = 255}));
+}
+
+}  // namespace

@@ -306,6 +306,32 @@ class ScanTest : public QObject {
                  qPrintable(status_text()));
         QCOMPARE(watcher.seen.size(), std::size_t{1});
     }
+
+    // A range that ends below the resonance: the result says so, Apply is
+    // not what Enter does, and the next range is one click away.
+    void aResultAtTheRangesEndSaysSoAndOffersTheNextRange() {
+        SimProcess sim(kBoard);
+        connect_to(sim);
+        ui::ScanWindow* window = form->start_scan({.from = 160, .to = 166, .power = 20});
+        QTRY_VERIFY_WITH_TIMEOUT(window->scan().done(), 20000);
+        QCOMPARE(window->scan().end(), engine::ResonanceScan::End::Finished);
+        const QString result = control<QLabel>(*window, "ScanResult")->text();
+        QVERIFY2(result.contains(QStringLiteral("lies at the top end of the range (index 166")),
+                 qPrintable(result));
+        auto* apply = control<QPushButton>(*window, "ScanApply");
+        QVERIFY(apply->isEnabled());
+        QVERIFY(!apply->isDefault());
+        auto* further = control<QPushButton>(*window, "ScanFurther");
+        QVERIFY(further->isVisible());
+        QCOMPARE(further->text(), QStringLiteral("Scan further up"));
+        QTest::mouseClick(further, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form->scan_window() != nullptr && form->scan_window() != window,
+                                 2000);
+        QCOMPARE(form->scan_window()->scan().plan(),
+                 (engine::ScanPlan{.from = 166, .to = 172, .step = 1, .power = 20}));
+        form->scan_window()->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(form->scan_window()->scan().done(), 5000);
+    }
 };
 
 QTEST_MAIN(ScanTest)
