@@ -68,6 +68,9 @@ class MainWindow final : public QMainWindow {
     using Confirm = std::function<bool(const std::vector<session::SettingChange>&)>;
     std::vector<session::SettingChange> load_settings(const std::filesystem::path& file,
                                                       const Confirm& confirm);
+    // File -> Load settings... once the file is chosen: asks in a message box
+    // before anything moves, and tells a refused file in one.
+    void load_settings_from(const QString& file);
 
   private:
     void build_menus();
