@@ -17,11 +17,6 @@ namespace openframe::session {
 namespace {
 
 #ifdef _WIN32
-int open_file(const std::filesystem::path& file, Overwrite overwrite) {
-    const int exclusive = overwrite == Overwrite::Yes ? _O_TRUNC : _O_EXCL;
-    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | exclusive,
-                  _S_IREAD | _S_IWRITE);
-}
 long long write_some(int fd, const char* data, std::size_t size) {
     const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
     return _write(fd, data, chunk);
@@ -39,10 +34,6 @@ void close_file(int fd) {
 // A new directory entry survives a power loss without help on Windows.
 void sync_parent(const std::filesystem::path&) {}
 #else
-int open_file(const std::filesystem::path& file, Overwrite overwrite) {
-    const int exclusive = overwrite == Overwrite::Yes ? O_TRUNC : O_EXCL;
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | exclusive, 0666);
-}
 long long write_some(int fd, const char* data, std::size_t size) {
     return ::write(fd, data, size);
 }
@@ -80,18 +71,17 @@ void sync_parent(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string display_name(const std::filesystem::path& file) {
-    const std::u8string text = file.u8string();
-    return {text.begin(), text.end()};
-}
-
 DurableFile::DurableFile(const std::filesystem::path& file, Overwrite overwrite) : path_(file) {
-    fd_ = open_file(file, overwrite);
-    if (fd_ < 0) {
-        if (errno == EEXIST) {
+    try {
+        fd_ = open_regular(file,
+                           overwrite == Overwrite::Yes ? OpenFor::Replacing : OpenFor::CreatingNew);
+    } catch (const NotRegularFile& e) {
+        throw RecordError(e.what());
+    } catch (const std::system_error& e) {
+        if (e.code() == std::errc::file_exists) {
             throw RecordError("Cannot write " + display_name(path_) + ": the file exists already");
         }
-        fail(errno);
+        fail(e.code().value());
     }
     sync_parent(file);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "session/regular_file.h"
+
 namespace openframe::session {
 
 // A recording that could not be started or went on; what() is the text shown
@@ -19,13 +21,11 @@ class RecordError : public std::runtime_error {
 
 enum class Overwrite : bool { No, Yes };
 
-// The path as the operator reads it, whatever the platform's encoding.
-std::string display_name(const std::filesystem::path& file);
-
 class DurableFile {
   public:
     // Creates the file; an existing one is refused unless overwrite says so,
-    // in which case it is emptied. Throws RecordError.
+    // in which case it is emptied. Anything but a regular file is refused,
+    // whatever overwrite says. Throws RecordError.
     DurableFile(const std::filesystem::path& file, Overwrite overwrite);
     ~DurableFile();
     DurableFile(const DurableFile&) = delete;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
+#include <vector>
 
-#include "session/durable_file.h"
+#include "session/regular_file.h"
 
 namespace openframe::session {
 
@@ -38,13 +40,69 @@ std::string described(const json& value) {
 }
 
 // nlohmann's text without its "[json.exception.parse_error.101] " tag.
-std::string parse_message(const json::parse_error& e) {
+std::string untagged(const json::exception& e) {
     std::string_view text = e.what();
     if (const auto end = text.find("] "); end != std::string_view::npos) {
         text.remove_prefix(end + 2);
     }
-    return "Not valid JSON (byte " + std::to_string(e.byte) + "): " + std::string(text);
+    return std::string(text);
 }
+
+std::string parse_message(const json::parse_error& e) {
+    return "Not valid JSON (byte " + std::to_string(e.byte) + "): " + untagged(e);
+}
+
+// Any other complaint of the parser, such as a number beyond a double
+// ("number overflow parsing '1e999'"), as a sentence of its own.
+std::string other_json_message(const json::exception& e) {
+    std::string text = untagged(e);
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    return text;
+}
+
+// The parser keeps the last of a key given twice without a word; a preset
+// saying two things about one setting is refused instead. Called for every
+// parse event, it remembers the keys of each object still open.
+class DuplicateKeys {
+  public:
+    bool operator()(int depth, json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                open_.push_back({.keys = {}, .settings = depth == 1 && top_key_ == "settings"});
+                break;
+            case json::parse_event_t::object_end:
+                open_.pop_back();
+                break;
+            case json::parse_event_t::key:
+                check(depth, parsed.get_ref<const std::string&>());
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+  private:
+    struct Object {
+        std::set<std::string, std::less<>> keys;
+        bool settings = false;  // the "settings" object of the preset
+    };
+
+    void check(int depth, const std::string& key) {
+        if (depth == 1) {
+            top_key_ = key;
+        }
+        if (!open_.back().keys.insert(key).second) {
+            throw PresetError((open_.back().settings ? "Setting " : "Key ") + json_string(key) +
+                              " given twice");
+        }
+    }
+
+    std::vector<Object> open_;
+    std::string top_key_;
+};
 
 // Null stands for a value that was not known when the file was saved.
 enum class Null : bool { Refused, Allowed };
@@ -104,14 +162,29 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The path in the platform's own encoding: wide on Windows.
-File open_file(const std::filesystem::path& file, const char* mode) {
+// Only a regular file, and without waiting on the open; failure ("Cannot
+// read /tmp/p.json") begins the message when the open fails otherwise.
+File open_file(const std::filesystem::path& file, OpenFor mode, const std::string& failure) {
+    int fd = -1;
+    try {
+        fd = open_regular(file, mode);
+    } catch (const NotRegularFile& e) {
+        throw PresetError(e.what());
+    } catch (const std::system_error& e) {
+        throw PresetError(failure + ": " + e.code().message());
+    }
+    const char* stream_mode = mode == OpenFor::Reading ? "rb" : "wb";
 #ifdef _WIN32
-    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
-    return File{_wfopen(file.c_str(), wide_mode.c_str())};
+    File stream{_fdopen(fd, stream_mode)};
 #else
-    return File{std::fopen(file.c_str(), mode)};
+    File stream{::fdopen(fd, stream_mode)};
 #endif
+    if (!stream) {
+        const int error = errno;
+        close_descriptor(fd);
+        throw PresetError(failure + ": " + system_message(error));
+    }
+    return stream;
 }
 
 }  // namespace
@@ -129,13 +202,10 @@ std::string to_json(const Preset& preset) {
     return top.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-Preset parse_preset(std::string_view text) {
-    json top;
-    try {
-        top = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        throw PresetError(parse_message(e));
-    }
+namespace {
+
+Preset parse_object(std::string_view text) {
+    const json top = json::parse(text.begin(), text.end(), DuplicateKeys{});
     if (!top.is_object()) {
         throw PresetError("A preset must be a JSON object, not " + described(top));
     }
@@ -157,6 +227,24 @@ Preset parse_preset(std::string_view text) {
     return preset;
 }
 
+}  // namespace
+
+Preset parse_preset(std::string_view text) {
+    // Whatever the content makes the parser or the checks throw is the one
+    // message about the file, never an exception the caller does not expect.
+    try {
+        return parse_object(text);
+    } catch (const PresetError&) {
+        throw;
+    } catch (const json::parse_error& e) {
+        throw PresetError(parse_message(e));
+    } catch (const json::exception& e) {
+        throw PresetError(other_json_message(e));
+    } catch (const std::exception& e) {
+        throw PresetError(std::string("Cannot be read as a preset: ") + e.what());
+    }
+}
+
 std::vector<SettingChange> changes(const std::array<std::int32_t, engine::kSettingCount>& current,
                                    const Preset& preset) {
     std::vector<SettingChange> out;
@@ -170,13 +258,11 @@ std::vector<SettingChange> changes(const std::array<std::int32_t, engine::kSetti
     return out;
 }
 
-Preset load_preset(const std::filesystem::path& file) {
+namespace {
+
+Preset read_preset(const std::filesystem::path& file) {
     const std::string name = display_name(file);
-    errno = 0;
-    const File in = open_file(file, "rb");
-    if (!in) {
-        throw PresetError("Cannot read " + name + ": " + system_message(errno));
-    }
+    const File in = open_file(file, OpenFor::Reading, "Cannot read " + name);
     std::string text(kMaxPresetBytes + 1, '\0');
     const std::size_t n = std::fread(text.data(), 1, text.size(), in.get());
     if (std::ferror(in.get()) != 0) {
@@ -193,16 +279,33 @@ Preset load_preset(const std::filesystem::path& file) {
     }
 }
 
+}  // namespace
+
+Preset load_preset(const std::filesystem::path& file) {
+    // A window slot calls this: nothing but the one message may come out.
+    try {
+        return read_preset(file);
+    } catch (const PresetError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw PresetError("Cannot read " + display_name(file) + ": " + e.what());
+    }
+}
+
 void save_preset(const std::filesystem::path& file, const Preset& preset) {
     const std::string name = display_name(file);
     const std::string text = to_json(preset);
+    // The file is replaced by a rename, never opened, so a look at what it
+    // is now cannot block; the new text goes to a file of its own first.
+    try {
+        refuse_non_regular(file);
+    } catch (const NotRegularFile& e) {
+        throw PresetError(e.what());
+    }
     std::filesystem::path unfinished = file;
     unfinished += ".saving";
+    File out = open_file(unfinished, OpenFor::Replacing, "Cannot write " + name);
     errno = 0;
-    File out = open_file(unfinished, "wb");
-    if (!out) {
-        throw PresetError("Cannot write " + name + ": " + system_message(errno));
-    }
     const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
                          std::fflush(out.get()) == 0;
     const int error = errno;

@@ -33,8 +33,9 @@ struct Preset {
 // The file's text: two-space indent, settings in setting order, ends with LF.
 std::string to_json(const Preset& preset);
 
-// Throws PresetError naming the first problem: bad JSON, a key unknown or
-// missing, a value of the wrong type or outside its slider's range.
+// Throws PresetError naming the first problem: bad JSON, a number no double
+// holds, a key unknown, missing or given twice, a value of the wrong type or
+// outside its slider's range. Throws nothing else.
 Preset parse_preset(std::string_view text);
 
 struct SettingChange {
@@ -47,7 +48,9 @@ struct SettingChange {
 std::vector<SettingChange> changes(const std::array<std::int32_t, engine::kSettingCount>& current,
                                    const Preset& preset);
 
-// Throw PresetError; a problem inside the file is named after the file.
+// Throw PresetError, and nothing else; a problem inside the file is named
+// after the file. Only a regular file is opened, without waiting on the open:
+// a FIFO, a device, a directory or a socket is refused as what it is.
 Preset load_preset(const std::filesystem::path& file);
 // Replaces the file only once the new text is wholly written.
 void save_preset(const std::filesystem::path& file, const Preset& preset);

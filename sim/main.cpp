@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
 
         server.run(signals);
-        return 0;
+        // The board answered throughout, but whoever reads the log must know
+        // it is not the whole story.
+        return log && log->failed() ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "openframe-boardsim: %s\n", e.what());
         return 1;

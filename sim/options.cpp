@@ -135,14 +135,19 @@ std::string usage_text() {
     return R"(Usage: openframe-boardsim [OPTION]...
 Simulates the generator board on a pseudo-terminal. The first line printed is
 the device path for the panel to open; the board then answers frames until it
-gets SIGINT or SIGTERM (exit status 0).
+gets SIGINT or SIGTERM.
+Exit status: 0 once stopped so (or by --hangup-after); 1 when it could not
+start, or when a write to the frame log failed (said once on standard error
+when it happens, while the board answers on); 2 for a bad command line.
 
 Port and logging:
   --link PATH          also make PATH a symlink to the device (removed on exit;
                        an existing symlink there is replaced)
   --log FILE           write every received frame to FILE, one per line:
                        milliseconds since start, a space, the escaped frame;
-                       an existing FILE is left alone and the simulator stops
+                       an existing FILE is left alone and the simulator stops,
+                       as it does when FILE is a FIFO, a device, a directory
+                       or a socket: only a regular file takes the log
   --overwrite-log      let --log replace an existing FILE
 Board state at power-up:
   --set LETTER=VALUE   a setting within its slider range, repeatable:

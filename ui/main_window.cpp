@@ -298,9 +298,12 @@ void MainWindow::choose_settings_to_save() {
 void MainWindow::choose_settings_to_load() {
     const QString file = QFileDialog::getOpenFileName(this, tr("Load settings"), QDir::homePath(),
                                                       tr("Settings (*.json);;All files (*)"));
-    if (file.isEmpty()) {
-        return;
+    if (!file.isEmpty()) {
+        load_settings_from(file);
     }
+}
+
+void MainWindow::load_settings_from(const QString& file) {
     try {
         const auto applied = load_settings(
             file.toStdString(), [this](const auto& changes, const QString& version_note) {

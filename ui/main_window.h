@@ -73,6 +73,9 @@ class MainWindow final : public QMainWindow {
                                        const QString& version_note)>;
     std::vector<session::SettingChange> load_settings(const std::filesystem::path& file,
                                                       const Confirm& confirm);
+    // File -> Load settings... once the file is chosen: asks in a message box
+    // before anything moves, and tells a refused file in one.
+    void load_settings_from(const QString& file);
 
   protected:
     // Leaving with the output on asks whether to stop it first.

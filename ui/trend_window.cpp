@@ -1,5 +1,6 @@
 #include "ui/trend_window.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +9,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
+#include "session/regular_file.h"
 #include "trend/feed.h"
 
 namespace openframe::ui {
@@ -113,15 +117,42 @@ void TrendWindow::set_paused(bool paused) {
     refresh();
 }
 
-bool TrendWindow::export_png(const QString& path) {
-    return chart_->grab().save(path, "PNG");
+void TrendWindow::export_png(const QString& path) {
+    // Opened as presets and recordings are, then handed to the image writer,
+    // so what is checked is what gets written.
+    int fd = -1;
+    try {
+        fd = session::open_regular(std::filesystem::path(path.toStdU16String()),
+                                   session::OpenFor::Replacing);
+    } catch (const session::NotRegularFile& e) {
+        throw ExportError(e.what());
+    } catch (const std::system_error& e) {
+        throw ExportError(tr("Could not write %1: %2")
+                              .arg(path, QString::fromStdString(e.code().message()))
+                              .toStdString());
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        session::close_descriptor(fd);
+        throw ExportError(tr("Could not write %1").arg(path).toStdString());
+    }
+    const bool saved = chart_->grab().save(&file, "PNG") && file.flush();
+    file.close();
+    if (!saved || file.error() != QFileDevice::NoError) {
+        throw ExportError(tr("Could not write %1").arg(path).toStdString());
+    }
 }
 
 void TrendWindow::ask_and_export() {
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Export PNG"), QStringLiteral("trends.png"), tr("PNG images (*.png)"));
-    if (!path.isEmpty() && !export_png(path)) {
-        QMessageBox::warning(this, tr("Export PNG"), tr("Could not write %1").arg(path));
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        export_png(path);
+    } catch (const ExportError& e) {
+        QMessageBox::warning(this, tr("Export PNG"), QString::fromStdString(e.what()));
     }
 }
 

@@ -9,11 +9,18 @@
 #include <QWidget>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "trend/history.h"
 #include "ui/trend_chart.h"
 
 namespace openframe::ui {
+
+// The plot could not be exported; what() is the text shown to the operator.
+class ExportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class TrendWindow final : public QWidget {
     Q_OBJECT
@@ -35,8 +42,10 @@ class TrendWindow final : public QWidget {
     bool paused() const { return paused_; }
     void set_paused(bool paused);
 
-    // Writes the plot as it is shown; false when the file cannot be written.
-    bool export_png(const QString& path);
+    // Writes the plot as it is shown. Throws ExportError when the file cannot
+    // be written, or names anything but a regular file: a FIFO, a device, a
+    // directory or a socket is refused without waiting on it.
+    void export_png(const QString& path);
 
     TrendChart& chart() { return *chart_; }
     QScrollBar& pan_bar() { return *pan_; }

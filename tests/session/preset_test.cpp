@@ -6,6 +6,10 @@
 
 #include "tests/session/temp_dir.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include "tests/support/special_files.h"
+#endif
+
 namespace {
 
 namespace session = openframe::session;
@@ -135,6 +139,14 @@ TEST(Preset, NamesTheProblemWithABadFile) {
          "r = 18446744073709551615 is outside 0..30"},
         {with_settings(kSix + R"(, "r": -9223372036854775808)"),
          "r = -9223372036854775808 is outside 0..30"},
+        {with_settings(kSix + R"(, "r": 1e999)"), "Number overflow parsing '1e999'"},
+        {R"({"saved": -1e999, "settings": {}})", "Number overflow parsing '-1e999'"},
+        {R"({"settings": {}, "version": "SR1.2", "version": "SR9.9"})",
+         "Key \"version\" given twice"},
+        {R"({"settings": {"f": 1}, "settings": {"f": 2}})", "Key \"settings\" given twice"},
+        {with_settings(kSix + R"(, "r": 10, "p": 61)"), "Setting \"p\" given twice"},
+        {with_settings(kSix + R"(, "r": 10, "\u0064": 3)"), "Setting \"d\" given twice"},
+        {R"({"version": {"a": 1, "a": 1}, "settings": {}})", "Key \"a\" given twice"},
     };
     for (const Case& c : cases) {
         try {
@@ -177,6 +189,10 @@ TEST(PresetFile, NamesTheFileWhenItCannotBeUsed) {
     const TempDir dir;
     const auto bad = dir / "bad.json";
     write_text(bad, with_settings(kSix + R"(, "r": 99)"));
+    const auto overflow = dir / "overflow.json";
+    write_text(overflow, with_settings(kSix + R"(, "r": 1e999)"));
+    const auto twice = dir / "twice.json";
+    write_text(twice, with_settings(kSix + R"(, "r": 10, "r": 11)"));
     const auto large = dir / "large.json";
     write_text(large, std::string(100 * 1024, ' '));
     const auto missing = dir / "missing" / "p.json";
@@ -196,7 +212,10 @@ TEST(PresetFile, NamesTheFileWhenItCannotBeUsed) {
         {"too large", large.string() + " is too large to be a preset", load, large},
         {"no such file", "Cannot read " + missing.string() + ": No such file or directory", load,
          missing},
-        {"a directory", "Cannot read " + folder.string() + ": Is a directory", load, folder},
+        {"a number no double holds", overflow.string() + ": Number overflow parsing '1e999'", load,
+         overflow},
+        {"a setting given twice", twice.string() + ": Setting \"r\" given twice", load, twice},
+        {"a directory", folder.string() + " is a directory", load, folder},
         {"no such directory", "Cannot write " + missing.string() + ": No such file or directory",
          save, missing},
     };
@@ -209,5 +228,48 @@ TEST(PresetFile, NamesTheFileWhenItCannotBeUsed) {
         }
     }
 }
+
+#if defined(__unix__) || defined(__APPLE__)
+TEST(PresetFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    const TempDir dir;
+    for (const auto& special : openframe::test_support::make_special_files(dir.path())) {
+        SCOPED_TRACE(special.what);
+        const openframe::test_support::FifoRescue rescue(special.path);
+        const std::string message = special.path.string() + special.refusal;
+        try {
+            (void)session::load_preset(special.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const PresetError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        // Saving renames a new file over the old: only over those made here,
+        // as a device replaced by mistake would be gone for good.
+        if (special.path.parent_path() == dir.path()) {
+            try {
+                session::save_preset(special.path, kPreset);
+                ADD_FAILURE() << "saved";
+            } catch (const PresetError& e) {
+                EXPECT_EQ(std::string(e.what()), message);
+            }
+            EXPECT_FALSE(std::filesystem::is_regular_file(special.path));
+            EXPECT_FALSE(std::filesystem::exists(special.path.string() + ".saving"));
+        }
+        EXPECT_FALSE(rescue.had_to()) << "the open waited for the other end";
+    }
+    // A file left where the new text goes first is of no account either.
+    const auto target = dir / "p.json";
+    openframe::test_support::make_fifo(dir / "p.json.saving");
+    const openframe::test_support::FifoRescue rescue(dir / "p.json.saving");
+    try {
+        session::save_preset(target, kPreset);
+        ADD_FAILURE() << "saved";
+    } catch (const PresetError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (dir / "p.json.saving").string() + " is a FIFO (named pipe)");
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(rescue.had_to());
+}
+#endif
 
 }  // namespace

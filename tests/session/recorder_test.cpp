@@ -10,6 +10,8 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>
 #include <csignal>
+
+#include "tests/support/special_files.h"
 #endif
 
 namespace {
@@ -141,11 +143,10 @@ TEST(Recorder, NamesTheFileAndTheReasonWhenItCannotStart) {
         {dir / "missing" / "s.csv", Overwrite::Yes,
          "Cannot write " + (dir / "missing" / "s.csv").string() + ": No such file or directory"},
     };
+    // A device is no recording, whether or not it may be overwritten.
     if (std::filesystem::exists("/dev/full")) {
-        cases.push_back(
-            {"/dev/full", Overwrite::Yes, "Cannot write /dev/full: No space left on device"});
-        cases.push_back(
-            {"/dev/full", Overwrite::No, "Cannot write /dev/full: the file exists already"});
+        cases.push_back({"/dev/full", Overwrite::Yes, "/dev/full is a device"});
+        cases.push_back({"/dev/full", Overwrite::No, "/dev/full is a device"});
     }
     for (const Case& c : cases) {
         try {
@@ -180,6 +181,25 @@ class FileSizeLimit {
     rlimit old_{};
     void (*old_handler_)(int) = nullptr;
 };
+
+TEST(Recorder, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    const TempDir dir;
+    for (const auto& special : openframe::test_support::make_special_files(dir.path())) {
+        for (const Overwrite overwrite : {Overwrite::No, Overwrite::Yes}) {
+            SCOPED_TRACE(std::string(special.what) +
+                         (overwrite == Overwrite::Yes ? ", overwriting" : ""));
+            const openframe::test_support::FifoRescue rescue(special.path);
+            try {
+                Recorder recorder(special.path, overwrite);
+                ADD_FAILURE() << "accepted";
+            } catch (const RecordError& e) {
+                EXPECT_EQ(std::string(e.what()), special.path.string() + special.refusal);
+            }
+            EXPECT_FALSE(rescue.had_to()) << "the open waited for the other end";
+            EXPECT_TRUE(std::filesystem::exists(special.path));
+        }
+    }
+}
 
 TEST(Recorder, StopsQuietlyAtTheFirstFailedWriteAndKeepsWholeRows) {
     const TempDir dir;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "engine/protocol.h"
 #include "tests/support/pty.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/special_files.h"
 
 using namespace openframe;
 
@@ -28,6 +31,22 @@ using test_support::SimProcess;
 
 // Generous: the machine may be busy.
 constexpr auto kPatience = 5s;
+
+// A directory for the test's own files, removed with them.
+struct TempDir {
+    std::filesystem::path path = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "boardsim-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        return std::filesystem::path(pattern);
+    }();
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 // A place for the simulator's symlink, cleaned up should the simulator fail to.
 struct LinkPath {
@@ -232,8 +251,11 @@ struct Outcome {
 
 Outcome run_boardsim(const std::string& args) {
     Outcome run;
-    FILE* pipe =
-        ::popen((test_support::default_boardsim_program() + " " + args + " 2>&1").c_str(), "r");
+    // Bounded: a simulator stuck on opening its log fails the test, no more.
+    FILE* pipe = ::popen(
+        ("timeout -k 5 20 " + test_support::default_boardsim_program() + " " + args + " 2>&1")
+            .c_str(),
+        "r");
     char buffer[256];
     while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
         run.output += buffer;
@@ -264,6 +286,46 @@ TEST(SimProgram, RefusalsSayWhatWouldDo) {
     std::getline(in, first);
     EXPECT_EQ(first, "earlier session");
     std::filesystem::remove(log);
+}
+
+// Only a regular file takes the log: anything else is named as what it is,
+// at once, and left as it was.
+TEST(SimProgram, RefusesALogThatIsNotARegularFile) {
+    const TempDir dir;
+    for (const auto& special : test_support::make_special_files(dir.path)) {
+        for (const std::string overwrite : {"", " --overwrite-log"}) {
+            SCOPED_TRACE(special.what + overwrite);
+            const Outcome run = run_boardsim("--log " + special.path.string() + overwrite);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.output, "openframe-boardsim: the frame log " + special.path.string() +
+                                      special.refusal + "\n");
+            EXPECT_FALSE(std::filesystem::is_regular_file(special.path));
+        }
+    }
+}
+
+// On a full disk the log ends with its last whole line; the simulator says
+// why once, answers on, and its exit status tells.
+TEST(SimProgram, SaysOnceWhenTheLogCannotBeWritten) {
+    SimProcess sim({}, test_support::ChildSetup{.file_size_limit = 40, .capture_stderr = true});
+    Pty port = Pty::panel(sim.device());
+    constexpr std::size_t kAsked = 10;
+    for (std::size_t i = 0; i < kAsked; ++i) {
+        EXPECT_EQ(ask(port, "%04p\r"), "#02p060\r") << i;
+    }
+    const auto exit = sim.stop();
+    EXPECT_EQ(exit.code, 1) << "signal " << exit.signal;
+    EXPECT_EQ(sim.stderr_text(), "openframe-boardsim: cannot write the frame log " +
+                                     sim.log_path().string() + ": File too large\n");
+    std::ifstream in(sim.log_path(), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(log.ends_with('\n')) << log;
+    const auto lines = sim.log_lines();
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LT(lines.size(), kAsked);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.frame, "%04p\\r");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ std::string default_boardsim_program() {
 
 SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
                        std::chrono::milliseconds startup_timeout)
+    : SimProcess(std::move(extra_args), ChildSetup{}, std::move(program), startup_timeout) {}
+
+SimProcess::SimProcess(std::vector<std::string> extra_args, ChildSetup setup, std::string program,
+                       std::chrono::milliseconds startup_timeout)
     : program_(std::move(program)),
       temp_dir_(make_temp_dir()),
       log_path_(temp_dir_ / "frames.log") {
@@ -81,6 +86,20 @@ SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
         std::filesystem::remove_all(temp_dir_);
         throw SimProcessError(std::string("cannot create a pipe: ") + std::strerror(errno));
     }
+    // A pipe, not a file: a file would come under the size limit as well.
+    int err[2] = {-1, -1};
+    if (setup.capture_stderr && pipe2(err, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(out[0]);
+        close(out[1]);
+        std::filesystem::remove_all(temp_dir_);
+        throw SimProcessError(std::string("cannot create a pipe: ") + std::strerror(error));
+    }
+    rlimit file_size{};
+    getrlimit(RLIMIT_FSIZE, &file_size);
+    if (setup.file_size_limit) {
+        file_size.rlim_cur = static_cast<rlim_t>(*setup.file_size_limit);
+    }
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -90,13 +109,28 @@ SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
             _exit(127);
         }
         dup2(out[1], STDOUT_FILENO);
+        if (err[1] >= 0) {
+            dup2(err[1], STDERR_FILENO);
+        }
+        if (setup.file_size_limit) {
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &file_size);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
     const int fork_error = errno;
     close(out[1]);
+    if (err[1] >= 0) {
+        close(err[1]);
+        fcntl(err[0], F_SETFL, O_NONBLOCK);
+        stderr_fd_ = err[0];
+    }
     if (pid_ < 0) {
         close(out[0]);
+        if (stderr_fd_ >= 0) {
+            close(stderr_fd_);
+        }
         std::filesystem::remove_all(temp_dir_);
         throw SimProcessError(std::string("cannot fork: ") + std::strerror(fork_error));
     }
@@ -105,6 +139,9 @@ SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
     } catch (...) {
         close(out[0]);
         kill_and_reap();
+        if (stderr_fd_ >= 0) {
+            close(stderr_fd_);
+        }
         std::filesystem::remove_all(temp_dir_);
         throw;
     }
@@ -114,6 +151,9 @@ SimProcess::SimProcess(std::vector<std::string> extra_args, std::string program,
 
 SimProcess::~SimProcess() {
     kill_and_reap();
+    if (stderr_fd_ >= 0) {
+        close(stderr_fd_);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(temp_dir_, ignored);
 }
@@ -183,6 +223,20 @@ std::optional<LogLine> SimProcess::wait_for_log(const std::function<bool(const L
             return std::nullopt;
         }
         std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+std::string SimProcess::stderr_text() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = stderr_fd_ >= 0 ? read(stderr_fd_, buffer, sizeof buffer) : 0;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return stderr_text_;
+        }
+        stderr_text_.append(buffer, static_cast<std::size_t>(n));
     }
 }
 

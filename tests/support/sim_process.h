@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,6 +38,16 @@ struct ExitStatus {
 // The openframe-boardsim built alongside this library.
 std::string default_boardsim_program();
 
+// What the child gets besides its arguments.
+struct ChildSetup {
+    // Bytes any file the simulator writes may grow to, as on a nearly full
+    // disk: writes past it fail with EFBIG instead of raising SIGXFSZ.
+    std::optional<std::uint64_t> file_size_limit;
+    // Its standard error kept for stderr_text() instead of shown with the
+    // test's own.
+    bool capture_stderr = false;
+};
+
 class SimProcess {
   public:
     // Starts the program with extra_args plus "--log <temp file>" and waits
@@ -45,6 +56,9 @@ class SimProcess {
     explicit SimProcess(std::vector<std::string> extra_args = {},
                         std::string program = default_boardsim_program(),
                         std::chrono::milliseconds startup_timeout = std::chrono::seconds(10));
+    SimProcess(std::vector<std::string> extra_args, ChildSetup setup,
+               std::string program = default_boardsim_program(),
+               std::chrono::milliseconds startup_timeout = std::chrono::seconds(10));
     // Kills and reaps the process if it still runs; removes the temp directory.
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -66,6 +80,9 @@ class SimProcess {
     std::optional<LogLine> wait_for_log(const std::function<bool(const LogLine&)>& match,
                                         std::chrono::milliseconds timeout) const;
 
+    // What it wrote to standard error so far, when captured.
+    std::string stderr_text();
+
     bool running();
     // Waits for the process to end by itself; nothing when it is still running.
     std::optional<ExitStatus> wait_for_exit(std::chrono::milliseconds timeout);
@@ -83,6 +100,8 @@ class SimProcess {
     std::string device_;
     std::filesystem::path temp_dir_;
     std::filesystem::path log_path_;
+    int stderr_fd_ = -1;  // the read end, when captured
+    std::string stderr_text_;
 };
 
 }  // namespace openframe::test_support

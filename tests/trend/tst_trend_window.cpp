@@ -4,8 +4,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "tests/support/special_files.h"
 #include "trend/history.h"
 #include "ui/trend_window.h"
 
@@ -182,11 +184,37 @@ class TrendWindowTest : public QObject {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("trends.png"));
-        QVERIFY(window->export_png(path));
+        window->export_png(path);
         const QImage image(path);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), window->chart().size());
-        QVERIFY(!window->export_png(dir.filePath(QStringLiteral("missing/trends.png"))));
+        const QString missing = dir.filePath(QStringLiteral("missing/trends.png"));
+        try {
+            window->export_png(missing);
+            QFAIL("exported into a missing directory");
+        } catch (const ui::ExportError& e) {
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QStringLiteral("Could not write %1: No such file or directory").arg(missing));
+        }
+    }
+
+    // Only a regular file takes the plot; anything else is named as what it
+    // is, at once, and left as it was.
+    void exportRefusesWhatIsNotARegularFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const auto& special : test_support::make_special_files(dir.path().toStdString())) {
+            const test_support::FifoRescue rescue(special.path);
+            try {
+                window->export_png(QString::fromStdString(special.path.string()));
+                QFAIL(special.what);
+            } catch (const ui::ExportError& e) {
+                QCOMPARE(QString::fromStdString(e.what()),
+                         QString::fromStdString(special.path.string() + special.refusal));
+            }
+            QVERIFY2(!rescue.had_to(), special.what);
+            QVERIFY(!std::filesystem::is_regular_file(special.path));
+        }
     }
 };
 
