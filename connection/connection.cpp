@@ -1,24 +1,10 @@
 #include "connection/connection.h"
 
+#include <QScopedValueRollback>
+
 #include "link/board_link.h"
 
 namespace openframe::connection {
-
-namespace {
-
-// Sets a flag for the length of a scope.
-class FlagScope {
-  public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-  private:
-    bool& flag_;
-};
-
-}  // namespace
 
 Connection::Connection(engine::OnRead on_read, QObject* parent)
     : Connection(std::make_unique<link::BoardLink>(), on_read, &QDateTime::currentDateTime,
@@ -152,7 +138,7 @@ void Connection::tick() {
     if (in_tick_) {
         return;
     }
-    const FlagScope scope(in_tick_);
+    const QScopedValueRollback scope(in_tick_, true);
     cycle_.tick();
     flush();
     emit ticked();
@@ -164,7 +150,7 @@ void Connection::flush() {
     if (flushing_) {
         return;  // called from a slot: the flush under way tells it
     }
-    const FlagScope scope(flushing_);
+    const QScopedValueRollback scope(flushing_, true);
     for (;;) {
         if (failure_) {
             const Failure failure = std::move(*failure_);

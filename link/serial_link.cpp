@@ -1,5 +1,7 @@
 #include "link/serial_link.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -21,18 +23,6 @@ int whole_milliseconds(steady_clock::duration duration) {
     const auto ms = std::chrono::ceil<milliseconds>(duration).count();
     return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
 }
-
-// Sets a flag for the length of a scope.
-class FlagScope {
-  public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-  private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -113,7 +103,7 @@ void SerialLink::release_port() {
         return;
     }
     // Closing a dead line reports errors of its own; they must not start another failure.
-    FlagScope releasing(releasing_);
+    const QScopedValueRollback releasing(releasing_, true);
     port_.close();
 }
 
