@@ -5,12 +5,14 @@
 // half hour. A footprint that keeps climbing after the history is full is a
 // leak; one that levels off is the bound the README gives.
 //
-// Usage: openframe-trend-soak [hours] [1min|10min|1h|all]
+// Usage: openframe-trend-soak [hours] [1min|10min|1h|all] [unanswered]
+// unanswered: every how many loops the board misses its replies (default 97).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,11 +51,11 @@ long heap_kib() {
 
 // A monitoring loop with values that wander, and now and then one the board
 // did not answer, so the view draws broken lines too.
-engine::Reading loop_reading(long long i) {
+engine::Reading loop_reading(long long i, long long unanswered) {
     engine::Reading r;
     r.pass = engine::Reading::Pass::Loop;
     r.mark(engine::Field::Potentiometer);
-    if (i % 97 != 0) {
+    if (i % unanswered != 0) {
         r.mark(engine::Field::Measurements);
     }
     const double x = static_cast<double>(i) / 50.0;
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const double hours = argc > 1 ? std::atof(argv[1]) : 8.0;
     const std::string span = argc > 2 ? argv[2] : "1min";
+    const long long unanswered = std::max(2LL, argc > 3 ? std::atoll(argv[3]) : 97LL);
     const auto loops = static_cast<long long>(hours * 3600'000.0 / kLoop.count());
     const long long report_every = std::chrono::minutes{30} / kLoop;
 
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     };
     report();
     for (; i < loops; ++i) {
-        feed.on_reading(loop_reading(i));
+        feed.on_reading(loop_reading(i, unanswered));
         // A written setting every minute, a Start and a Stop every hour.
         if (i % 171 == 0) {
             feed.on_event({.kind = engine::Event::Kind::SettingWritten,
@@ -117,10 +120,12 @@ int main(int argc, char** argv) {
                            .value = static_cast<std::int32_t>(i % 256)});
         }
         if (i % 10'285 == 0) {
-            feed.on_event({.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Start});
+            feed.on_event(
+                {.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Start});
         }
         if (i % 10'285 == 5'000) {
-            feed.on_event({.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Stop});
+            feed.on_event(
+                {.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Stop});
         }
         window.refresh();
         window.chart().viewport()->repaint();

@@ -26,6 +26,8 @@ using trend::Marker;
 // Runs beyond this many per meter are joined into the last one: a line that
 // keeps breaking stays drawable, and the number of series stays bounded.
 constexpr std::size_t kMaxRuns = 64;
+// Empty series kept per meter beyond those a redraw used.
+constexpr std::size_t kSpareRuns = 4;
 
 // Phase, current and AC current share the left axis up to the largest of
 // their bars; potentiometer and tracking (as shown) share the right one.
@@ -244,23 +246,38 @@ void TrendChart::draw(trend::Time t0, trend::Time t1) {
 
 void TrendChart::draw_line(Meter m, const std::vector<trend::Point>& points) {
     Lines& lines = lines_[engine::index_of(m)];
-    QList<QPointF> run;
-    run.reserve(static_cast<qsizetype>(points.size()));
     std::size_t used = 0;
-    const auto flush = [&] {
+    for (std::size_t begin = 0; begin < points.size();) {
+        std::size_t end = begin + 1;
+        // The last series allowed takes all the runs that are left.
+        if (used + 1 < kMaxRuns) {
+            while (end < points.size() && !points[end].starts_run) {
+                ++end;
+            }
+        } else {
+            end = points.size();
+        }
+        // Each run in a list of its own size: the series keeps the list it is
+        // handed, and one sized for the whole line, kept by each of up to
+        // kMaxRuns series per meter, held megabytes for a few points each.
+        QList<QPointF> run;
+        run.reserve(static_cast<qsizetype>(end - begin));
+        for (std::size_t i = begin; i < end; ++i) {
+            run.append(QPointF(x_of(points[i].time), static_cast<qreal>(points[i].value)));
+        }
         QLineSeries* line = used < lines.size() ? lines[used] : add_line(m);
         line->replace(run);
-        run.clear();
         ++used;
-    };
-    for (const trend::Point& p : points) {
-        if (p.starts_run && !run.isEmpty() && used + 1 < kMaxRuns) {
-            flush();
-        }
-        run.append(QPointF(x_of(p.time), static_cast<qreal>(p.value)));
+        begin = end;
     }
-    if (!run.isEmpty()) {
-        flush();
+    // A series costs tens of kilobytes whether it holds points or not, so
+    // those left over once the gaps have moved out of view go, but for a few
+    // that spare a scrolling view from making and dropping one each redraw.
+    const std::size_t kept = std::max<std::size_t>(used, 1) + kSpareRuns;
+    while (lines.size() > kept) {
+        chart()->removeSeries(lines.back());
+        delete lines.back();
+        lines.pop_back();
     }
     for (; used < lines.size(); ++used) {
         if (lines[used]->count() > 0) {

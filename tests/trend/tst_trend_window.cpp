@@ -151,6 +151,39 @@ class TrendWindowTest : public QObject {
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), to);
     }
 
+    // A loop the board did not answer breaks every line there; once the
+    // breaks leave the view, the series that drew the pieces go too, so a
+    // board that missed replies for a while does not leave its cost behind.
+    void gapsBreakTheLinesAndTheirSeriesGoWhenOutOfView() {
+        QChart& chart = *window->chart().chart();
+        const auto series_count = [&] { return static_cast<std::size_t>(chart.series().size()); };
+        const std::size_t whole = series_count();
+        QCOMPARE(whole, engine::kMeterCount + trend::kMarkerKindCount);
+
+        // Every fourth loop of the next five minutes unanswered, then five
+        // minutes answered.
+        const auto loops = std::chrono::minutes{5} / kLoop;
+        for (long long i = 1; i <= 2 * loops; ++i) {
+            trend::Sample s{.time = kLast + i * kLoop};
+            if (i > loops || i % 4 != 0) {
+                s.values.fill(100.0f);
+            }
+            history.append(s);
+        }
+        window->set_span(TrendWindow::Span::TenMinutes);
+        QVERIFY(series_count() > whole + 10 * engine::kMeterCount);
+        const int broken = pixels_of(window->chart().colour(Meter::Phase));
+
+        window->set_span(TrendWindow::Span::Minute);
+        QCOMPARE_LE(series_count(), whole + engine::kMeterCount * 4);
+        for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+            QVERIFY(window->chart().legend_marker(static_cast<Meter>(i))->isVisible());
+        }
+        // Back to the broken stretch: the same picture as before.
+        window->set_span(TrendWindow::Span::TenMinutes);
+        QCOMPARE(pixels_of(window->chart().colour(Meter::Phase)), broken);
+    }
+
     void panningBackStopsFollowingUntilTheEnd() {
         window->set_span(TrendWindow::Span::Minute);
         QScrollBar& pan = window->pan_bar();
