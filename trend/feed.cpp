@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/event_text.h"
+#include "engine/meter_value.h"
 #include "engine/meters.h"
 #include "engine/settings.h"
 
@@ -40,25 +41,10 @@ TrendFeed::TrendFeed(History& history, Clock clock) : history_(history), clock_(
 
 Sample TrendFeed::sample_of(const engine::Reading& reading, Time time) {
     Sample sample{.time = time};
-    if (reading.has(engine::Field::Potentiometer)) {
-        put(sample, Meter::Potentiometer, reading.potentiometer);
-    }
-    if (reading.has(engine::Field::Measurements)) {
-        const engine::Measurements& m = reading.measurements;
-        // A field the reply did not carry is a gap, not a 0.
-        if (m.phase_arrived) {
-            put(sample, Meter::Phase, m.phase);
-        }
-        if (m.current_arrived) {
-            put(sample, Meter::Current, m.current);
-        }
-        // As the panel shows it.
-        if (m.tracking_arrived) {
-            put(sample, Meter::Tracking, engine::shown_tracking(m.tracking));
-        }
-        // The short form has no AC current to show.
-        if (m.form == engine::MeasureForm::Long) {
-            put(sample, Meter::AcCurrent, m.ac_current);
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        const auto meter = static_cast<Meter>(i);
+        if (const auto value = engine::shown_value(reading, meter)) {
+            put(sample, meter, *value);
         }
     }
     return sample;
