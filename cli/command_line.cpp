@@ -42,7 +42,10 @@ const std::map<std::string, Command, std::less<>> kCommands{
 struct OptionsSeen {
     bool monitor = false;  // --count, --duration, --jsonl
     bool csv = false;
-    bool scan = false;  // --from, --to, --step, --power
+    bool scan = false;          // --from, --to, --step, --power
+    bool alarm = false;         // --alarm
+    bool alarm_extras = false;  // --alarm-loops, --stop-on-alarm
+    std::optional<int> alarm_loops{};
 };
 
 std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
@@ -95,6 +98,12 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
         throw UsageError(seen.csv && !seen.monitor
                              ? "--csv goes with monitor and scan only"
                              : "--count, --duration and --jsonl go with monitor only");
+    }
+    if ((seen.alarm || seen.alarm_extras) && inv.command != Command::Monitor) {
+        throw UsageError("--alarm, --alarm-loops and --stop-on-alarm go with monitor only");
+    }
+    if (seen.alarm_extras && !seen.alarm) {
+        throw UsageError("--alarm-loops and --stop-on-alarm need an --alarm");
     }
     if (seen.scan && !scan) {
         throw UsageError("--from, --to, --step and --power go with scan only");
@@ -285,6 +294,22 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.scan_power = scan_number(name, option_value(args, i, name, inline_value),
                                          engine::kScanMinPower, engine::kScanMaxPower);
             seen.scan = true;
+        } else if (name == "--alarm") {
+            const std::string text = option_value(args, i, name, inline_value);
+            try {
+                inv.alarms.push_back(engine::parse_limit(text));
+            } catch (const engine::LimitError& e) {
+                throw UsageError("--alarm " + text + ": " + e.what());
+            }
+            seen.alarm = true;
+        } else if (name == "--alarm-loops") {
+            seen.alarm_loops =
+                scan_number(name, option_value(args, i, name, inline_value), 1, 1000);
+            seen.alarm_extras = true;
+        } else if (name == "--stop-on-alarm") {
+            refuse_value(name, arg, inline_value);
+            inv.stop_on_alarm = true;
+            seen.alarm_extras = true;
         } else if (name == "--yes") {
             refuse_value(name, arg, inline_value);
             inv.yes = true;
@@ -303,6 +328,10 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     // The operands first: whether an option fits preset depends on save or load.
     take_operands(inv, *word, operands);
     check_options_fit(inv, seen);
+    for (engine::Limit& limit : inv.alarms) {
+        limit.loops = seen.alarm_loops.value_or(engine::kDefaultAlarmLoops);
+        limit.stop_output = inv.stop_on_alarm;
+    }
     if (needs_port(inv.command) && inv.port.empty()) {
         throw UsageError(*word + " needs --port NAME");
     }

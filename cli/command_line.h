@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/alarms.h"
 #include "engine/protocol.h"
 #include "engine/scan_plan.h"
 #include "engine/settings.h"
@@ -45,6 +46,10 @@ struct Invocation {
     MonitorForm form = MonitorForm::Text;
     std::optional<std::uint64_t> count{};
     std::optional<std::chrono::seconds> duration{};
+    // monitor: limits that end it with an alarm, each after alarm_loops
+    // loops in a row beyond; with stop_on_alarm, Stop goes out first.
+    std::vector<engine::Limit> alarms{};
+    bool stop_on_alarm = false;
     // scan: from and to default to 40 indices either side of the board's
     // frequency; it drives the board, so it runs only with yes.
     std::optional<std::int32_t> scan_from{};

@@ -14,6 +14,7 @@ enum class ExitCode : int {
     NoAnswer = 4,
     Mismatch = 5,
     LinkFailed = 6,
+    Alarm = 7,
     Interrupted = 130,  // 128 + SIGINT, as shells report it
 };
 
@@ -61,6 +62,12 @@ class MismatchError : public CliError {
 class LinkFailedError : public CliError {
   public:
     explicit LinkFailedError(const std::string& text) : CliError(ExitCode::LinkFailed, text) {}
+};
+
+// monitor: a limit was crossed for its loops in a row (after Stop, if asked).
+class AlarmError : public CliError {
+  public:
+    explicit AlarmError(const std::string& text) : CliError(ExitCode::Alarm, text) {}
 };
 
 }  // namespace openframe::cli

@@ -76,6 +76,13 @@ Options:
                        driven or written; without it they send nothing and
                        exit 2
   --jsonl              monitor: one JSON object per line
+  --alarm LIMIT        monitor: end with exit 7 once LIMIT is crossed for
+                       --alarm-loops loops in a row: phase<N, phase>N,
+                       current>N, tracking>N (as shown), ac_current>N, or
+                       no_answer>SECS; repeatable. Said on standard error
+                       and as an "alarm ..." event row in --csv and --jsonl
+  --alarm-loops K      monitor: loops in a row for an alarm (default 3)
+  --stop-on-alarm      monitor: send Stop (@04stop) when an alarm trips
   -h, --help           show this text
   --version            show the program's version
 
@@ -99,6 +106,7 @@ Exit status:
   5    after set or preset load, the board reports another value than the
        one written
   6    the link failed while in use (read or write error)
+  7    monitor: an --alarm tripped (after Stop, with --stop-on-alarm)
   130  monitor ended by SIGINT (Ctrl-C), after its current line; scan
        stopped by SIGINT or SIGTERM, after putting the board back
 )";

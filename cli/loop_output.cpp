@@ -77,4 +77,17 @@ std::string loop_line(MonitorForm form, const engine::Reading& loop, const sessi
     return text_line(row);
 }
 
+std::string event_line(MonitorForm form, const std::string& text, const session::Stamp& stamp) {
+    const session::Row row = session::event_row(text, stamp);
+    switch (form) {
+        case MonitorForm::Csv:
+            return session::csv_line(row);
+        case MonitorForm::Jsonl:
+            return json_line(row);
+        case MonitorForm::Text:
+            break;
+    }
+    return {};
+}
+
 }  // namespace openframe::cli

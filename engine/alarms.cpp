@@ -44,6 +44,9 @@ std::optional<Meter> meter_of(Watched w) {
     return std::nullopt;
 }
 
+// A day: longer silences are not a limit anyone watches for.
+constexpr std::int32_t kLongestSilence = 86'400;
+
 bool beyond(const Limit& limit, std::int32_t value) {
     return limit.bound == Bound::Above ? value > limit.value : value < limit.value;
 }
@@ -75,8 +78,10 @@ Limit parse_limit(std::string_view text) {
     if (number.empty() || error != std::errc{} || end != number.data() + number.size()) {
         throw LimitError("\"" + std::string(number) + "\" is not a whole number");
     }
-    if (limit.watched == Watched::NoAnswer && (limit.bound == Bound::Below || limit.value < 1)) {
-        throw LimitError("no_answer takes seconds after >, as in no_answer>5");
+    if (limit.watched == Watched::NoAnswer &&
+        (limit.bound == Bound::Below || limit.value < 1 || limit.value > kLongestSilence)) {
+        throw LimitError("no_answer takes 1.." + std::to_string(kLongestSilence) +
+                         " seconds after >, as in no_answer>5");
     }
     return limit;
 }

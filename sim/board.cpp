@@ -19,6 +19,7 @@ Board::Board(BoardConfig config)
       status_(config.status),
       firmware_(std::move(config.firmware)),
       short_measurements_(config.short_measurements),
+      ramps_(std::move(config.ramps)),
       rng_(config.seed) {
     if (firmware_.size() != 3) {
         throw std::invalid_argument("firmware text must be three characters: " + firmware_);
@@ -86,13 +87,13 @@ std::string Board::query_reply(char letter, std::chrono::milliseconds uptime) {
         case 'b':
             return status_reply();
         case '?':
-            return measurement_reply();
+            return measurement_reply(uptime);
         default:
             return wire::value_reply(letter, setting(letter));
     }
 }
 
-std::string Board::measurement_reply() {
+std::string Board::measurement_reply(std::chrono::milliseconds uptime) {
     Drive drive;
     drive.frequency_hz = engine::frequency_table[static_cast<std::size_t>(setting('f'))];
     drive.power = setting('p');
@@ -105,8 +106,11 @@ std::string Board::measurement_reply() {
     const std::int32_t phase = r.phase + noise(4);
     const std::int32_t current_noise = noise(5);
     const std::int32_t ac_noise = noise(3);
-    const std::array<std::int32_t, 4> fields{phase, drive.on ? r.current + current_noise : 0,
-                                             r.tracking, drive.on ? r.ac_current + ac_noise : 0};
+    std::array<std::int32_t, 4> fields{phase, drive.on ? r.current + current_noise : 0, r.tracking,
+                                       drive.on ? r.ac_current + ac_noise : 0};
+    for (const Ramp& ramp : ramps_) {
+        fields[static_cast<std::size_t>(ramp.field)] = ramp_value(ramp, uptime);
+    }
     return wire::measurement_reply(std::span(fields).first(short_measurements_ ? 3 : 4));
 }
 

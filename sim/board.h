@@ -10,7 +10,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "sim/ramp.h"
 #include "sim/setting_table.h"
 
 namespace openframe::sim {
@@ -25,6 +27,8 @@ struct BoardConfig {
     // The most each setting takes from a set frame, as firmware with a lower
     // limit than the panel's slider would; a higher value is cut down to it.
     std::array<std::int32_t, kSettingCount> limits{255, 100, 100, 100, 255, 7, 30};
+    // Measurements read off a ramp, noise-free, whatever the drive.
+    std::vector<Ramp> ramps;
 };
 
 class Board {
@@ -52,7 +56,7 @@ class Board {
   private:
     static std::size_t index_of(char letter);
     std::string query_reply(char letter, std::chrono::milliseconds uptime);
-    std::string measurement_reply();
+    std::string measurement_reply(std::chrono::milliseconds uptime);
     std::int32_t noise(std::int32_t spread);
 
     std::array<std::int32_t, kSettingCount> settings_;
@@ -61,6 +65,7 @@ class Board {
     char status_;
     std::string firmware_;
     bool short_measurements_;
+    std::vector<Ramp> ramps_;
     std::mt19937 rng_;
 };
 

@@ -104,6 +104,12 @@ Options parse_options(const std::vector<std::string>& args) {
                 throw UsageError("--firmware: expected three characters, got \"" +
                                  o.board.firmware + "\"");
             }
+        } else if (name == "--ramp") {
+            try {
+                o.board.ramps.push_back(parse_ramp(value()));
+            } catch (const std::invalid_argument& e) {
+                throw UsageError("--ramp: " + std::string(e.what()));
+            }
         } else if (name == "--short") {
             o.board.short_measurements = flag();
         } else if (name == "--seed") {
@@ -163,6 +169,13 @@ Board state at power-up:
                        and Stop change it again as usual
   --firmware XYZ       version text, three characters (default 1.2)
   --short              measurement replies without the AC current field
+  --ramp FIELD=FROM..TO/TIME
+                       FIELD (phase, current, tracking, ac_current) reads
+                       FROM at start, rises evenly to TO over TIME (20s,
+                       500ms), falls back over the next TIME, and so on,
+                       without noise and whatever the status; repeatable.
+                       Drives a measurement over a limit and back:
+                       --ramp current=200..900/20s
   --seed N             seed of the measurement noise (default 1)
   --deliver-in N       hand reply bytes over in groups of up to N, as a PC's
                        receive FIFO or a USB adapter does (default 1: every

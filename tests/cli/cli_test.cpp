@@ -132,6 +132,12 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
          "Cannot read /nonexistent/preset.json"},
         {{"--port", port, "preset", "save", "/nonexistent/preset.json"},
          "no directory /nonexistent"},
+        {{"--port", port, "monitor", "--alarm", "current=800"}, "--alarm current=800: a limit"},
+        {{"--port", port, "monitor", "--alarm", "volts>3"}, "no limit on \"volts\""},
+        {{"--port", port, "monitor", "--alarm-loops", "2"}, "need an --alarm"},
+        {{"--port", port, "monitor", "--alarm", "current>8", "--alarm-loops", "0"}, "1..1000"},
+        {{"--port", port, "monitor", "--stop-on-alarm=yes"}, "takes no value"},
+        {{"--port", port, "info", "--alarm", "current>800"}, "go with monitor only"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);
@@ -428,6 +434,32 @@ TEST(CliWithBoard, MonitorJsonlWritesOneObjectPerLoop) {
         EXPECT_EQ(object["status_code"], 1);
         EXPECT_FALSE(object.contains("ac_current")) << "short replies carry none: " << line;
     }
+}
+
+// The current climbs over the limit and stays there: the alarm is an event
+// row, one message, one Stop at the board, and exit 7.
+TEST(CliWithBoard, MonitorAlarmStopsTheOutputAndExits7) {
+    const SimProcess sim({"--status", "1", "--ramp", "current=600..900/3s"});
+    const CliResult r =
+        run_cli(with_port(sim, {"monitor", "--csv", "--alarm", "phase<100", "--alarm",
+                                "current>800", "--alarm-loops", "2", "--stop-on-alarm"}));
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_EQ(r.err,
+              "openframe-cli: alarm current>800: Current above 800 for 2 loops; the output "
+              "was stopped "
+              "(@04stop\\r sent)\n");
+    const std::vector<std::string> lines = split(r.out, "\r\n");
+    ASSERT_GE(lines.size(), 4U) << r.out;
+    EXPECT_EQ(csv_fields(lines.back()).back(), "alarm current>800");
+    // Only the alarm stopped it, and only once.
+    ASSERT_TRUE(board_got(sim, "@04stop\r"));
+    const auto log = sim.log_lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const LogLine& l) { return l.frame == "@04stop\\r"; }),
+              1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const LogLine& l) { return l.frame.starts_with("@04"); }),
+              1);
 }
 
 TEST(CliWithBoard, MonitorEndsAfterItsDuration) {

@@ -52,8 +52,9 @@ TEST(LimitText, ReadsWhatItWrites) {
 }
 
 TEST(LimitText, RefusesWhatItCannotRead) {
-    for (const char* text : {"", "current", "current=800", "voltage>3", "current>", "current>8x",
-                             "current>1e3", "no_answer<5", "no_answer>0", "current>99999999999"}) {
+    for (const char* text :
+         {"", "current", "current=800", "voltage>3", "current>", "current>8x", "current>1e3",
+          "no_answer<5", "no_answer>0", "no_answer>86401", "current>99999999999"}) {
         EXPECT_THROW(parse_limit(text), LimitError) << text;
     }
 }

@@ -138,3 +138,20 @@ TEST(SimMeasurements, PotentiometerMovesSlowlyOverItsRange) {
 }
 
 }  // namespace
+
+// A ramp takes a field to a limit and back on a known schedule.
+TEST(SimMeasurements, ARampRisesAndFallsOnItsSchedule) {
+    BoardConfig config;
+    config.ramps.push_back(sim::parse_ramp("current=200..900/20s"));
+    Board board(config);
+    for (const auto& [at, expected] : std::vector<std::pair<std::chrono::milliseconds, int>>{
+             {0ms, 200}, {10s, 550}, {20s, 900}, {30s, 550}, {40s, 200}, {50s, 550}}) {
+        EXPECT_EQ(measure_at(board, at).current, expected) << at.count() << " ms";
+    }
+    EXPECT_EQ(sim::parse_ramp("tracking=30..40/500ms"),
+              (sim::Ramp{sim::MeasuredField::Tracking, 30, 40, 500ms}));
+    for (const char* bad : {"current=200..900", "volt=1..2/3s", "current=2..1000/3s",
+                            "current=200..900/0s", "current=200..900/3", "current=-1..2/3s"}) {
+        EXPECT_THROW(sim::parse_ramp(bad), std::invalid_argument) << bad;
+    }
+}

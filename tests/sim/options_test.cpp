@@ -80,6 +80,7 @@ TEST(SimOptions, RejectsWhatItCannotRunWith) {
         {"--status-after", "1"},
         {"--status-after", "1", "5"},
         {"--status-after", "x", "2"},
+        {"--ramp", "current=1..2"},
     };
     for (const auto& args : table) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : ""));
