@@ -2,6 +2,8 @@
 
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 #include "link/board_link.h"
 
 namespace openframe::connection {
@@ -130,6 +132,10 @@ void Connection::send_action(engine::Action action) {
 void Connection::read_again() {
     cycle_.restart();
     flush();
+}
+
+std::chrono::milliseconds Connection::since_answer() const {
+    return std::chrono::milliseconds{std::max<qint64>(0, last_answer_.msecsTo(clock_()))};
 }
 
 void Connection::tick() {

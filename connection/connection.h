@@ -59,6 +59,10 @@ class Connection final : public QObject, private engine::Observer {
     const std::string& port_name() const { return line_->port_name(); }
     std::string notice() const { return line_->notice(); }
     bool not_answering() const { return answers_.stale(); }
+    // Time since the board last answered a monitoring loop (or since the
+    // line came up), by the connection's clock.
+    std::chrono::milliseconds since_answer() const;
+    QDateTime now() const { return clock_(); }
 
     engine::PollCycle& cycle() { return cycle_; }
     const engine::PollCycle& cycle() const { return cycle_; }

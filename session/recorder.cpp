@@ -51,6 +51,17 @@ void Recorder::on_event(const engine::Event& event) {
     }
 }
 
+void Recorder::note(std::string text) {
+    if (failed()) {
+        return;
+    }
+    try {
+        write(event_row(std::move(text), Stamp{.at = clock_(), .start = start_}));
+    } catch (const std::exception& e) {
+        stop(e);
+    }
+}
+
 void Recorder::write(const Row& row) {
     file_.append(csv_line(row));
     ++rows_;

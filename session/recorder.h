@@ -31,6 +31,9 @@ class Recorder final : public engine::Observer {
     // is kept for the owner to ask about through failed() and error().
     void on_reading(const engine::Reading& reading) override;
     void on_event(const engine::Event& event) override;
+    // An event the cycle does not know of ("alarm current>800"), as a row of
+    // its own. Fails as the other rows do.
+    void note(std::string text);
 
     bool failed() const { return failed_; }
     // The operator's text for the failure; empty while recording goes well.

@@ -33,13 +33,13 @@ struct Sample {
 };
 
 struct Marker {
-    enum class Kind : std::uint8_t { Start, Stop, Write, SettingWritten, ReadError };
+    enum class Kind : std::uint8_t { Start, Stop, Write, SettingWritten, ReadError, Alarm };
 
     Time time{};
     Kind kind = Kind::Start;
-    std::string text;  // "start", "set f=128", "read error: ..."
+    std::string text;  // "start", "set f=128", "read error: ...", "alarm current>800"
 };
-inline constexpr std::size_t kMarkerKindCount = 5;
+inline constexpr std::size_t kMarkerKindCount = 6;
 
 constexpr std::size_t index_of(Marker::Kind k) {
     return static_cast<std::size_t>(k);

@@ -41,6 +41,9 @@ class ControlPanel final : public QWidget {
     connection::Connection& connection() { return connection_; }
     const connection::Connection& connection() const { return connection_; }
 
+    // A meter's readout, for a frame around it while its alarm is on.
+    QLineEdit& meter_box(engine::Meter m) { return *widgets_.meter_boxes[engine::index_of(m)]; }
+
   private:
     void wire_controls();
     void wire_connection();

@@ -9,11 +9,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 
 #include "session/timestamp.h"
+#include "ui/alarm_display.h"
 #include "ui/connection_status.h"
 #include "ui/elided_label.h"
+#include "ui/limits_dialog.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
@@ -64,6 +67,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (const QString port = ConnectionStatus::remembered_port(); !port.isEmpty()) {
         panel_->set_port_name(port);
     }
+    alarms_ = new connection::AlarmMonitor(*connection_, this);
+    alarm_display_ =
+        new AlarmDisplay(*alarms_, *panel_, history_,
+                         {.show_status = [this](const QString& text) { show_status(text); },
+                          .recording = [this] { return recording_.get(); },
+                          .markers_changed = [this] { refresh_trends(); }},
+                         this);
+    {
+        QSettings settings;
+        set_limit_rows(load_limit_rows(settings));
+    }
     build_menus();
 
     // The panel keeps its exact size; the window is as big as its parts.
@@ -72,6 +86,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The alarms' display frames the panel's readouts: it goes before them.
+    delete alarm_display_;
+    delete alarms_;
     // The scan stops the output it started while the connection is there.
     delete scan_window_;
     recording_.reset();
@@ -103,6 +120,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void MainWindow::set_limit_rows(const LimitRows& rows) {
+    limit_rows_ = rows;
+    alarms_->set_limits(enabled_limits(rows));
+}
+
+void MainWindow::show_limits() {
+    LimitsDialog dialog(limit_rows_, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    set_limit_rows(dialog.rows());
+    QSettings settings;
+    save_limit_rows(settings, limit_rows_);
 }
 
 void MainWindow::refresh_trends() {
@@ -144,6 +176,8 @@ void MainWindow::build_menus() {
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     view->addAction(tr("&Trends"), this, &MainWindow::show_trends);
+    view->addAction(tr("&Limits\u2026"), this, &MainWindow::show_limits)
+        ->setObjectName(QStringLiteral("Limits"));
 
     QMenu* board = menuBar()->addMenu(tr("&Board"));
     board->addAction(tr("&Connect"), panel_, &ControlPanel::connect_port);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "connection/alarm_monitor.h"
 #include "connection/connection.h"
 #include "engine/scan_plan.h"
 #include "session/preset.h"
@@ -21,10 +22,12 @@
 #include "trend/feed.h"
 #include "trend/history.h"
 #include "ui/control_panel.h"
+#include "ui/limit_settings.h"
 #include "ui/recording.h"
 
 namespace openframe::ui {
 
+class AlarmDisplay;
 class ConnectionStatus;
 class ElidedLabel;
 class ScanWindow;
@@ -51,6 +54,12 @@ class MainWindow final : public QMainWindow {
     // View -> Trends: the board's readings over time, in a window of its own.
     void show_trends();
     const trend::History& history() const { return history_; }
+
+    // View -> Limits...: the dialog; its rows are kept across restarts.
+    void show_limits();
+    const LimitRows& limit_rows() const { return limit_rows_; }
+    void set_limit_rows(const LimitRows& rows);
+    const connection::AlarmMonitor& alarms() const { return *alarms_; }
 
     // Board -> Find resonance...: the scan's dialog, then the scan.
     void find_resonance();
@@ -107,6 +116,9 @@ class MainWindow final : public QMainWindow {
     trend::TrendFeed feed_{history_};
     TrendWindow* trends_ = nullptr;
     QPointer<ScanWindow> scan_window_;
+    connection::AlarmMonitor* alarms_ = nullptr;
+    AlarmDisplay* alarm_display_ = nullptr;
+    LimitRows limit_rows_ = default_limit_rows();
 };
 
 // "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.

@@ -20,6 +20,11 @@ QString Recording::file() const {
     return QString::fromStdString(recorder_->path().string());
 }
 
+void Recording::note(const std::string& text) {
+    recorder_->note(text);
+    after_row();
+}
+
 void Recording::after_row() {
     if (recorder_->failed()) {
         if (!failure_told_) {

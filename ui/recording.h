@@ -25,6 +25,8 @@ class Recording final : public QObject {
 
     QString file() const;
     std::uint64_t rows() const { return recorder_->rows(); }
+    // An event row of the window's own ("alarm current>800").
+    void note(const std::string& text);
 
   signals:
     void rows_written(std::uint64_t rows);

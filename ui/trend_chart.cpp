@@ -54,6 +54,7 @@ constexpr double kMarkerRow = 0.96;
 //   Write           orange circle       the settings were stored on the board
 //   SettingWritten  teal circle         a set frame went out ("set f=128")
 //   ReadError       brown square        a read failed ("read error: ...")
+//   Alarm           magenta square      a limit tripped or cleared ("alarm current>800")
 struct MarkerStyle {
     const char* name;
     QColor colour;
@@ -66,6 +67,7 @@ const std::array<MarkerStyle, trend::kMarkerKindCount>& marker_styles() {
         {"Write", QColor(255, 140, 0), QScatterSeries::MarkerShapeCircle},
         {"Set", QColor(0, 150, 150), QScatterSeries::MarkerShapeCircle},
         {"Read error", QColor(139, 69, 19), QScatterSeries::MarkerShapeRectangle},
+        {"Alarm", QColor(230, 0, 230), QScatterSeries::MarkerShapeRectangle},
     }};
     return styles;
 }

@@ -35,6 +35,7 @@ void fill(trend::History& history) {
         {240, Marker::Kind::Write},
         {360, Marker::Kind::ReadError},
         {540, Marker::Kind::Stop},
+        {570, Marker::Kind::Alarm},
     }};
     std::size_t next_marker = 0;
     const auto loops = kFilled / kLoop;

@@ -1,0 +1,129 @@
+// Limits and alarms in the real window against the simulated board, whose
+// current climbs over a limit and falls back on a ramp.
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "tests/support/sim_process.h"
+#include "tests/ui/panel_controls.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/alarm_display.h"
+#include "ui/limits_dialog.h"
+#include "ui/main_window.h"
+
+using namespace openframe;
+
+using test_support::SimProcess;
+
+namespace {
+
+constexpr std::size_t kCurrentRow = 2;
+
+QString status_of(ui::MainWindow& window) {
+    return control<QLabel>(window, "StatusText")->toolTip();
+}
+
+int stops_at(const SimProcess& sim) {
+    const auto log = sim.log_lines();
+    return static_cast<int>(std::count_if(
+        log.begin(), log.end(), [](const auto& line) { return line.frame == "@04stop\\r"; }));
+}
+
+std::string contents_of(const QString& file) {
+    std::ifstream in(file.toStdString());
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+}  // namespace
+
+class AlarmsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Over 800 for two loops: the readout framed, the status bar naming it,
+    // one Stop at the board, a marker and a recorded row; back under by the
+    // margin for two loops, and all of it clears.
+    void anAlarmTripsStopsOnceAndClears() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto window = test_support::fresh_window();
+        ui::LimitRows rows = ui::default_limit_rows();
+        rows[kCurrentRow].enabled = true;
+        rows[kCurrentRow].limit.value = 800;
+        rows[kCurrentRow].limit.loops = 2;
+        rows[kCurrentRow].limit.stop_output = true;
+        window->set_limit_rows(rows);
+        const QString file = dir.filePath(QStringLiteral("alarm.csv"));
+        window->start_recording(file.toStdString(), session::Overwrite::No);
+
+        SimProcess sim({"--status", "1", "--ramp", "current=600..900/3s"});
+        test_support::press_connect(*window, sim.device());
+        QTRY_VERIFY_WITH_TIMEOUT(window->alarms().active(0), 10000);
+        QVERIFY2(status_of(*window).startsWith(QStringLiteral("Current above 800 since ")),
+                 qPrintable(status_of(*window)));
+        QVERIFY(status_of(*window).endsWith(QStringLiteral(": the alarm stopped the output")));
+        QLineEdit& box = window->panel().meter_box(engine::Meter::Current);
+        QCOMPARE(box.styleSheet(), QString::fromLatin1(ui::kAlarmFrameStyle));
+        QTRY_COMPARE_WITH_TIMEOUT(stops_at(sim), 1, 3000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window->alarms().active(0), 10000);
+        QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 800"));
+        QVERIFY(box.styleSheet().isEmpty());
+        QCOMPARE(stops_at(sim), 1);
+        // Nothing but the Stop went out because of it: no other action frame.
+        const auto log = sim.log_lines();
+        QCOMPARE(std::count_if(log.begin(), log.end(),
+                               [](const auto& line) { return line.frame.starts_with("@04"); }),
+                 1);
+
+        window->stop_recording();
+        const std::string recorded = contents_of(file);
+        QVERIFY(recorded.find(",alarm current>800\r\n") != std::string::npos);
+        QVERIFY(recorded.find(",alarm cleared current>800\r\n") != std::string::npos);
+        int markers = 0;
+        for (std::size_t i = 0; i < window->history().marker_count(); ++i) {
+            markers += window->history().marker(i).kind == trend::Marker::Kind::Alarm ? 1 : 0;
+        }
+        QCOMPARE(markers, 2);
+    }
+
+    // What the dialog shows comes back as it was edited, and survives a
+    // restart through the settings.
+    void limitsRoundTripThroughTheDialogAndTheSettings() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings settings;
+        settings.clear();
+        ui::LimitsDialog dialog(ui::default_limit_rows());
+        control<QCheckBox>(dialog, "Limit0On")->setChecked(true);
+        control<QSpinBox>(dialog, "Limit0Value")->setValue(250);
+        control<QSpinBox>(dialog, "Limit0Loops")->setValue(5);
+        control<QCheckBox>(dialog, "Limit5Stop")->setChecked(true);
+        QVERIFY(!control<QSpinBox>(dialog, "Limit5Loops")->isEnabled());
+        QCOMPARE(control<QSpinBox>(dialog, "Limit3Value")->minimum(), -30);
+        const ui::LimitRows rows = dialog.rows();
+        QVERIFY(rows[0].enabled);
+        QCOMPARE(engine::limit_text(rows[0].limit), std::string("phase<250"));
+        QCOMPARE(rows[0].limit.loops, 5);
+        QVERIFY(rows[5].limit.stop_output);
+        QCOMPARE(ui::enabled_limits(rows).size(), std::size_t{1});
+
+        ui::save_limit_rows(settings, rows);
+        QVERIFY(ui::load_limit_rows(settings) == rows);
+        // A value outside its range in the settings keeps the default.
+        settings.setValue(QStringLiteral("limits/2/value"), 5000);
+        QCOMPARE(ui::load_limit_rows(settings)[2].limit.value,
+                 ui::default_limit_rows()[2].limit.value);
+    }
+};
+
+QTEST_MAIN(AlarmsTest)
+#include "tst_alarms.moc"
