@@ -198,18 +198,76 @@ std::string to_json(const Preset& preset) {
     top["version"] = preset.version ? nlohmann::ordered_json(*preset.version) : nullptr;
     top["saved"] = preset.saved;
     top["settings"] = std::move(settings);
+    if (!preset.limits.empty()) {
+        nlohmann::ordered_json limits = nlohmann::ordered_json::array();
+        for (const PresetLimit& l : preset.limits) {
+            limits.push_back({{"limit", engine::limit_text(l.limit)},
+                              {"on", l.on},
+                              {"loops", l.limit.loops},
+                              {"stop", l.limit.stop_output}});
+        }
+        top["limits"] = std::move(limits);
+    }
     // The board's version bytes are not always UTF-8; the file must be.
     return top.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 namespace {
 
+bool flag(const json& entry, const char* key) {
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_boolean()) {
+        throw PresetError(std::string("Each limit needs \"") + key + "\": true or false");
+    }
+    return it->get<bool>();
+}
+
+std::vector<PresetLimit> limits_of(const json& limits) {
+    if (!limits.is_array()) {
+        throw PresetError("\"limits\" must be an array, not " + described(limits));
+    }
+    std::vector<PresetLimit> out;
+    for (const json& entry : limits) {
+        if (!entry.is_object()) {
+            throw PresetError("Each limit must be an object, not " + described(entry));
+        }
+        check_keys(entry, {"limit", "on", "loops", "stop"}, "limit key");
+        const auto text = entry.find("limit");
+        if (text == entry.end() || !text->is_string()) {
+            throw PresetError("Each limit needs \"limit\" as text, as in \"current>800\"");
+        }
+        PresetLimit limit;
+        try {
+            limit.limit = engine::parse_limit(text->get<std::string>());
+        } catch (const engine::LimitError& e) {
+            throw PresetError("Limit " + json_string(text->get<std::string>()) + ": " + e.what());
+        }
+        const auto loops = entry.find("loops");
+        if (loops == entry.end() || !loops->is_number_integer() || loops->get<std::int64_t>() < 1 ||
+            loops->get<std::int64_t>() > 1000) {
+            throw PresetError("Each limit needs \"loops\" as a whole number in 1..1000");
+        }
+        limit.limit.loops = static_cast<int>(loops->get<std::int64_t>());
+        limit.on = flag(entry, "on");
+        limit.limit.stop_output = flag(entry, "stop");
+        for (const PresetLimit& earlier : out) {
+            if (earlier.limit.watched == limit.limit.watched &&
+                earlier.limit.bound == limit.limit.bound) {
+                throw PresetError("Limit " + json_string(engine::limit_text(limit.limit)) +
+                                  " given twice");
+            }
+        }
+        out.push_back(limit);
+    }
+    return out;
+}
+
 Preset parse_object(std::string_view text) {
     const json top = json::parse(text.begin(), text.end(), DuplicateKeys{});
     if (!top.is_object()) {
         throw PresetError("A preset must be a JSON object, not " + described(top));
     }
-    check_keys(top, {"version", "saved", "settings"}, "key");
+    check_keys(top, {"version", "saved", "settings", "limits"}, "key");
     Preset preset;
     preset.version = optional_text(top, "version", Null::Allowed);
     preset.saved = optional_text(top, "saved", Null::Refused).value_or("");
@@ -223,6 +281,9 @@ Preset parse_object(std::string_view text) {
     check_keys(*settings, {"f", "p", "w", "m", "s", "d", "r"}, "setting");
     for (const engine::Setting s : engine::kAllSettings) {
         preset.settings[engine::index_of(s)] = setting_value(*settings, s);
+    }
+    if (const auto limits = top.find("limits"); limits != top.end()) {
+        preset.limits = limits_of(*limits);
     }
     return preset;
 }

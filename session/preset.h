@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/alarms.h"
 #include "engine/settings.h"
 
 namespace openframe::session {
@@ -22,12 +23,22 @@ class PresetError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A limit as the panel keeps it, on or off.
+struct PresetLimit {
+    engine::Limit limit;
+    bool on = false;
+    friend bool operator==(const PresetLimit&, const PresetLimit&) = default;
+};
+
 struct Preset {
     // The board's version when saved; none when it had not been read (null
     // in the file).
     std::optional<std::string> version;
     std::string saved;  // "2026-12-16T00:41:02Z"; may be empty
     std::array<std::int32_t, engine::kSettingCount> settings{};
+    // The panel's limits when saved; none in a preset from elsewhere, which
+    // loads all the same.
+    std::vector<PresetLimit> limits{};
 };
 
 // The file's text: two-space indent, settings in setting order, ends with LF.

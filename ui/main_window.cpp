@@ -127,6 +127,23 @@ void MainWindow::set_limit_rows(const LimitRows& rows) {
     alarms_->set_limits(enabled_limits(rows));
 }
 
+void MainWindow::take_limits(const std::vector<session::PresetLimit>& limits) {
+    if (limits.empty()) {
+        return;
+    }
+    LimitRows rows = limit_rows_;
+    for (const session::PresetLimit& taken : limits) {
+        for (LimitRow& row : rows) {
+            if (row.limit.watched == taken.limit.watched && row.limit.bound == taken.limit.bound) {
+                row = {.limit = taken.limit, .enabled = taken.on};
+            }
+        }
+    }
+    set_limit_rows(rows);
+    QSettings settings;
+    save_limit_rows(settings, limit_rows_);
+}
+
 void MainWindow::show_limits() {
     LimitsDialog dialog(limit_rows_, this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -279,6 +296,9 @@ void MainWindow::save_settings(const std::filesystem::path& file) {
     preset.version = board.version();
     preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
     preset.settings = board.values();
+    for (const LimitRow& row : limit_rows_) {
+        preset.limits.push_back({.limit = row.limit, .on = row.enabled});
+    }
     session::save_preset(file, preset);
 }
 
@@ -305,12 +325,13 @@ std::vector<session::SettingChange> MainWindow::load_settings(const std::filesys
                            .arg(QString::fromStdString(*preset.version),
                                 QString::fromStdString(*board.version()));
     }
-    if (changes.empty() || !confirm(changes, version_note)) {
+    if (!changes.empty() && !confirm(changes, version_note)) {
         return {};
     }
     for (const auto& change : changes) {
         panel_->move_slider(change.setting, change.to);
     }
+    take_limits(preset.limits);
     return changes;
 }
 

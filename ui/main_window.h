@@ -59,6 +59,8 @@ class MainWindow final : public QMainWindow {
     void show_limits();
     const LimitRows& limit_rows() const { return limit_rows_; }
     void set_limit_rows(const LimitRows& rows);
+    // A preset's limits replace the rows they name; the others stay.
+    void take_limits(const std::vector<session::PresetLimit>& limits);
     const connection::AlarmMonitor& alarms() const { return *alarms_; }
 
     // Board -> Find resonance...: the scan's dialog, then the scan.

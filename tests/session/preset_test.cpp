@@ -43,6 +43,10 @@ std::string with_settings(const std::string& settings) {
     return R"({"version": "SR1.2", "settings": {)" + settings + "}}";
 }
 const std::string kSix = R"("f": 128, "p": 60, "w": 50, "m": 40, "s": 7, "d": 3)";
+// A whole preset with `limits` as its list of limits.
+std::string with_limits(const std::string& limits) {
+    return R"({"settings": {)" + kSix + R"(, "r": 10}, "limits": [)" + limits + "]}";
+}
 
 TEST(Preset, WritesTheSettingsInSettingOrder) {
     EXPECT_EQ(session::to_json(kPreset), kPresetText);
@@ -100,6 +104,20 @@ TEST(Preset, ReadsGoodFiles) {
     }
 }
 
+// The panel's limits go with its settings; a preset without them loads all
+// the same (the cases above have none).
+TEST(Preset, CarriesThePanelsLimits) {
+    Preset preset = kPreset;
+    preset.limits = {{.limit = openframe::engine::parse_limit("current>800"), .on = true},
+                     {.limit = openframe::engine::parse_limit("no_answer>5"), .on = false}};
+    preset.limits[0].limit.loops = 4;
+    preset.limits[1].limit.stop_output = true;
+    const std::string text = session::to_json(preset);
+    EXPECT_NE(text.find(R"("limit": "current>800")"), std::string::npos) << text;
+    EXPECT_EQ(session::parse_preset(text).limits, preset.limits);
+    EXPECT_TRUE(session::parse_preset(kPresetText).limits.empty());
+}
+
 TEST(Preset, NamesTheProblemWithABadFile) {
     struct Case {
         std::string text;
@@ -147,6 +165,21 @@ TEST(Preset, NamesTheProblemWithABadFile) {
         {with_settings(kSix + R"(, "r": 10, "p": 61)"), "Setting \"p\" given twice"},
         {with_settings(kSix + R"(, "r": 10, "\u0064": 3)"), "Setting \"d\" given twice"},
         {R"({"version": {"a": 1, "a": 1}, "settings": {}})", "Key \"a\" given twice"},
+        {with_limits(R"({"limit": "current=800", "on": true, "loops": 3, "stop": false})"),
+         "Limit \"current=800\": a limit is a name, > or < and a number, as in current>800"},
+        {with_limits(R"({"limit": "current>800", "on": "yes", "loops": 3, "stop": false})"),
+         "Each limit needs \"on\": true or false"},
+        {with_limits(R"({"limit": "current>800", "on": true, "loops": 0, "stop": false})"),
+         "Each limit needs \"loops\" as a whole number in 1..1000"},
+        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3})"),
+         "Each limit needs \"stop\": true or false"},
+        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3, "stop": false, "x": 1})"),
+         "Unknown limit key \"x\""},
+        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3, "stop": false},
+                        {"limit": "current>700", "on": false, "loops": 3, "stop": false})"),
+         "Limit \"current>700\" given twice"},
+        {with_limits("").replace(with_limits("").find("[]"), 2, R"({"a": 1})"),
+         "\"limits\" must be an array, not an object"},
     };
     for (const Case& c : cases) {
         try {

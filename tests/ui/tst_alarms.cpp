@@ -96,6 +96,27 @@ class AlarmsTest : public QObject {
         QCOMPARE(markers, 2);
     }
 
+    // The limits go into a saved preset and come back with it.
+    void limitsTravelWithPresets() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto window = test_support::fresh_window();
+        SimProcess sim;
+        test_support::press_connect(*window, sim.device());
+        QTRY_VERIFY_WITH_TIMEOUT(window->connection().board().all_known(), 10000);
+        ui::LimitRows rows = ui::default_limit_rows();
+        rows[kCurrentRow] = {.limit = engine::parse_limit("current>650"), .enabled = true};
+        rows[kCurrentRow].limit.stop_output = true;
+        window->set_limit_rows(rows);
+        const std::string file = dir.filePath(QStringLiteral("p.json")).toStdString();
+        window->save_settings(file);
+
+        window->set_limit_rows(ui::default_limit_rows());
+        window->load_settings(file, [](const auto&, const QString&) { return true; });
+        QVERIFY(window->limit_rows() == rows);
+        QCOMPARE(window->alarms().limits().size(), std::size_t{1});
+    }
+
     // What the dialog shows comes back as it was edited, and survives a
     // restart through the settings.
     void limitsRoundTripThroughTheDialogAndTheSettings() {
