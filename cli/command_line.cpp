@@ -10,6 +10,8 @@
 #include "engine/link.h"
 #include "engine/scan_plan.h"
 #include "link/port_name.h"
+#include "publish/broker_url.h"
+#include "publish/errors.h"
 
 namespace openframe::cli {
 
@@ -42,7 +44,8 @@ const std::map<std::string, Command, std::less<>> kCommands{
 struct OptionsSeen {
     bool monitor = false;  // --count, --duration, --jsonl
     bool csv = false;
-    bool scan = false;  // --from, --to, --step, --power
+    bool scan = false;     // --from, --to, --step, --power
+    bool publish = false;  // --publish, --ca, --mqtt-auth
 };
 
 std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
@@ -95,6 +98,15 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
         throw UsageError(seen.csv && !seen.monitor
                              ? "--csv goes with monitor and scan only"
                              : "--count, --duration and --jsonl go with monitor only");
+    }
+    if (seen.publish && inv.command != Command::Monitor) {
+        throw UsageError("--publish, --ca and --mqtt-auth go with monitor only");
+    }
+    if ((inv.ca_file || inv.mqtt_auth_file) && !inv.publish_url) {
+        throw UsageError("--ca and --mqtt-auth go with --publish");
+    }
+    if (inv.ca_file && inv.publish_url && !inv.publish_url->starts_with("mqtts://")) {
+        throw UsageError("--ca goes with an mqtts:// broker only");
     }
     if (seen.scan && !scan) {
         throw UsageError("--from, --to, --step and --power go with scan only");
@@ -285,6 +297,18 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.scan_power = scan_number(name, option_value(args, i, name, inline_value),
                                          engine::kScanMinPower, engine::kScanMaxPower);
             seen.scan = true;
+        } else if (name == "--publish") {
+            inv.publish_url = option_value(args, i, name, inline_value);
+            try {
+                publish::parse_broker_url(*inv.publish_url);
+            } catch (const publish::PublishError& e) {
+                throw UsageError(e.what());
+            }
+            seen.publish = true;
+        } else if (name == "--ca" || name == "--mqtt-auth") {
+            (name == "--ca" ? inv.ca_file : inv.mqtt_auth_file) =
+                option_value(args, i, name, inline_value);
+            seen.publish = true;
         } else if (name == "--yes") {
             refuse_value(name, arg, inline_value);
             inv.yes = true;
