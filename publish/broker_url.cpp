@@ -64,7 +64,8 @@ BrokerUrl parse_broker_url(const std::string& text) {
     }
     std::string authority = rest.substr(0, slash);
     if (authority.find('@') != std::string::npos) {
-        refuse(text,
+        // The address is not repeated: the password would be in the message.
+        refuse("with a user name",
                "credentials do not go in the address; use --mqtt-auth FILE or "
                "OPENFRAME_MQTT_USER and OPENFRAME_MQTT_PASSWORD");
     }
@@ -86,6 +87,9 @@ BrokerUrl parse_broker_url(const std::string& text) {
         }
     } else {
         const std::size_t colon = authority.find(':');
+        if (colon != authority.rfind(':')) {
+            refuse(text, "an IPv6 address goes in brackets, [::1]");
+        }
         url.host = authority.substr(0, colon);
         if (colon != std::string::npos) {
             has_port = true;

@@ -4,8 +4,8 @@
 
 #include "engine/event_text.h"
 #include "publish/broker_url.h"
-#include "publish/errors.h"
 #include "publish/credentials.h"
+#include "publish/errors.h"
 
 namespace openframe::publish {
 
@@ -103,6 +103,7 @@ session::Stamp Publisher::stamp() const {
 }
 
 void Publisher::on_up() {
+    in_outage_ = false;
     // The broker keeps nothing of ours across a reconnect but the retained
     // state, which may be the will's offline: say where the station is now.
     last_state_sent_.clear();
@@ -120,6 +121,12 @@ void Publisher::on_up() {
 }
 
 void Publisher::on_down(const QString& reason) {
+    // One message an outage: the retries that follow fail for the same
+    // cause, or for a plainer one (refused while the broker restarts).
+    if (in_outage_) {
+        return;
+    }
+    in_outage_ = true;
     dropped_when_lost_ = readings_dropped_;
     tell(QStringLiteral("MQTT broker %1: %2; readings are dropped until it is reached again")
              .arg(where(url_), reason));

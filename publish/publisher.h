@@ -76,6 +76,7 @@ class Publisher final : public QObject {
     std::string last_state_sent_;
     bool after_lost_line_ = false;
     bool was_up_ = false;
+    bool in_outage_ = false;
     std::uint64_t readings_sent_ = 0;
     std::uint64_t readings_dropped_ = 0;
     std::uint64_t dropped_when_lost_ = 0;
