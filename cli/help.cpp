@@ -76,6 +76,19 @@ Options:
                        driven or written; without it they send nothing and
                        exit 2
   --jsonl              monitor: one JSON object per line
+  --publish URL        monitor: also publish to an MQTT broker,
+                       mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX:
+                       each loop to PREFIX/reading (the --jsonl keys), the
+                       state retained on PREFIX/state (offline as the last
+                       will), events on PREFIX/event; subscribes to nothing.
+                       A broker away or refusing never holds the polling:
+                       readings are dropped and counted on standard error
+  --ca FILE            monitor --publish mqtts://: the CA certificate to trust
+                       (default: the system's)
+  --mqtt-auth FILE     monitor --publish: user name on the first line, password
+                       on the second; refused when group or others may read
+                       it. Without it OPENFRAME_MQTT_USER and
+                       OPENFRAME_MQTT_PASSWORD are used when set
   -h, --help           show this text
   --version            show the program's version
 
