@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QStatusBar>
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +15,7 @@
 #include "publish/publisher.h"
 #include "ui/error_display.h"
 #include "ui/main_window.h"
-#include "ui/publish_status.h"
+#include "ui/publishing.h"
 
 namespace {
 
@@ -119,13 +118,8 @@ int main(int argc, char* argv[]) {
         }
 
         openframe::ui::MainWindow window;
-        std::unique_ptr<openframe::publish::Publisher> publisher;
         if (publishing) {
-            publisher =
-                std::make_unique<openframe::publish::Publisher>(*publishing, window.connection());
-            window.statusBar()->addPermanentWidget(
-                new openframe::ui::PublishStatus(*publisher, &window));
-            publisher->start();
+            window.publishing().start(*publishing);
         }
         if (args.isSet(options.port)) {
             window.panel().set_port_name(args.value(options.port));
@@ -149,9 +143,7 @@ int main(int argc, char* argv[]) {
         }
         window.show();
         QApplication::exec();
-        if (publisher) {
-            publisher->finish();
-        }
+        window.publishing().stop();
     } catch (const std::exception& error) {
         openframe::ui::show_error_display(nullptr, error.what());
     }

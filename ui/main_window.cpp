@@ -14,6 +14,7 @@
 #include "session/timestamp.h"
 #include "ui/connection_status.h"
 #include "ui/elided_label.h"
+#include "ui/publishing.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
@@ -64,6 +65,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (const QString port = ConnectionStatus::remembered_port(); !port.isEmpty()) {
         panel_->set_port_name(port);
     }
+    publishing_ = new Publishing(*connection_, *this);
     build_menus();
 
     // The panel keeps its exact size; the window is as big as its parts.
@@ -139,6 +141,8 @@ void MainWindow::build_menus() {
             &MainWindow::update_preset_actions);
     connect(connection_, &connection::Connection::line_up, this,
             &MainWindow::update_preset_actions);
+    file->addSeparator();
+    file->addAction(tr("&Publish\u2026"), publishing_, &Publishing::choose);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
