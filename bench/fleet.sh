@@ -37,6 +37,15 @@ free_port() {
     echo "$port"
 }
 ratio() { awk "BEGIN {printf \"%.${3:-3}f\", $1 / $2}"; }
+# A station that ended early (its board silent under load) counts the CPU it
+# had; the process is gone, so its last figure stands.
+declare -A last_cpu
+cpu_of() {
+    if [ -r "/proc/$1/stat" ]; then
+        last_cpu[$1]=$(cpu_ns "$1" 2>/dev/null || echo "${last_cpu[$1]:-0}")
+    fi
+    echo "${last_cpu[$1]:-0}"
+}
 # CPU in percent of one core from ns over seconds
 percent() { awk "BEGIN {printf \"%.2f\", $1 / ($2 * 1e7)}"; }
 
@@ -66,18 +75,26 @@ for i in $(seq "$stations"); do
 done
 broker_start=$(cpu_ns "$broker")
 declare -A cli_start
-for pid in "${monitors[@]}"; do cli_start[$pid]=$(cpu_ns "$pid"); done
+for pid in "${monitors[@]}"; do cli_start[$pid]=$(cpu_of "$pid"); done
 # Measured over the middle of the run: every station is up and none has ended.
 window=$((seconds - 10))
 sleep "$window"
 broker_cpu=$(($(cpu_ns "$broker") - broker_start))
 cli_total=0
 for pid in "${monitors[@]}"; do
-    cli_total=$((cli_total + $(cpu_ns "$pid") - cli_start[$pid]))
+    cli_total=$((cli_total + $(cpu_of "$pid") - cli_start[$pid]))
 done
 broker_rss=$(awk '/VmRSS/ {print $2}' "/proc/$broker/status")
 broker_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$broker/status")
-for pid in "${monitors[@]}"; do wait "$pid" || true; done
+early=0
+for i in "${!monitors[@]}"; do
+    status=0
+    wait "${monitors[$i]}" || status=$?
+    if [ "$status" -ne 0 ]; then
+        early=$((early + 1))
+        echo "station s$((i + 1)) ended with status $status: $(tail -n1 "$work/err.$((i + 1))")"
+    fi
+done
 sleep 1
 loops=0
 received=0
@@ -87,7 +104,7 @@ for i in $(seq "$stations"); do
 done
 dropped=$(cat "$work"/err.* | awk '/^published/ {d += $5} END {print d + 0}')
 echo "loops polled: $loops, readings received: $received, ratio $(ratio "$received" "$loops" 4)"
-echo "readings dropped (told by the stations): $dropped"
+echo "readings dropped (told by the stations): $dropped; stations that ended early: $early"
 echo "loops per station per second: $(ratio "$loops" $((stations * seconds)) 2)"
 echo "CPU per publishing station: $(percent $((cli_total / stations)) "$window") % of one core"
 echo "broker CPU: $(percent "$broker_cpu" "$window") % of one core; memory: ${broker_rss} kB resident (peak ${broker_hwm} kB)"
