@@ -37,14 +37,14 @@ free_port() {
     echo "$port"
 }
 ratio() { awk "BEGIN {printf \"%.${3:-3}f\", $1 / $2}"; }
-# A station that ended early (its board silent under load) counts the CPU it
-# had; the process is gone, so its last figure stands.
-declare -A last_cpu
+# CPU of a process in ns, or $2 once it has ended (a station whose board
+# went silent under load): its time after the start is then not counted.
 cpu_of() {
     if [ -r "/proc/$1/stat" ]; then
-        last_cpu[$1]=$(cpu_ns "$1" 2>/dev/null || echo "${last_cpu[$1]:-0}")
+        cpu_ns "$1" 2>/dev/null || echo "${2:-0}"
+    else
+        echo "${2:-0}"
     fi
-    echo "${last_cpu[$1]:-0}"
 }
 # CPU in percent of one core from ns over seconds
 percent() { awk "BEGIN {printf \"%.2f\", $1 / ($2 * 1e7)}"; }
@@ -82,7 +82,7 @@ sleep "$window"
 broker_cpu=$(($(cpu_ns "$broker") - broker_start))
 cli_total=0
 for pid in "${monitors[@]}"; do
-    cli_total=$((cli_total + $(cpu_of "$pid") - cli_start[$pid]))
+    cli_total=$((cli_total + $(cpu_of "$pid" "${cli_start[$pid]}") - cli_start[$pid]))
 done
 broker_rss=$(awk '/VmRSS/ {print $2}' "/proc/$broker/status")
 broker_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$broker/status")
