@@ -10,6 +10,8 @@
 #include "engine/link.h"
 #include "engine/scan_plan.h"
 #include "link/port_name.h"
+#include "publish/broker_url.h"
+#include "publish/errors.h"
 
 namespace openframe::cli {
 
@@ -46,6 +48,7 @@ struct OptionsSeen {
     bool alarm = false;         // --alarm
     bool alarm_extras = false;  // --alarm-loops, --stop-on-alarm
     std::optional<int> alarm_loops{};
+    bool publish = false;  // --publish, --ca, --mqtt-auth
 };
 
 std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
@@ -104,6 +107,15 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
     }
     if (seen.alarm_extras && !seen.alarm) {
         throw UsageError("--alarm-loops and --stop-on-alarm need an --alarm");
+    }
+    if (seen.publish && inv.command != Command::Monitor) {
+        throw UsageError("--publish, --ca and --mqtt-auth go with monitor only");
+    }
+    if ((inv.ca_file || inv.mqtt_auth_file) && !inv.publish_url) {
+        throw UsageError("--ca and --mqtt-auth go with --publish");
+    }
+    if (inv.ca_file && inv.publish_url && !inv.publish_url->starts_with("mqtts://")) {
+        throw UsageError("--ca goes with an mqtts:// broker only");
     }
     if (seen.scan && !scan) {
         throw UsageError("--from, --to, --step and --power go with scan only");
@@ -310,6 +322,18 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             refuse_value(name, arg, inline_value);
             inv.stop_on_alarm = true;
             seen.alarm_extras = true;
+        } else if (name == "--publish") {
+            inv.publish_url = option_value(args, i, name, inline_value);
+            try {
+                publish::parse_broker_url(*inv.publish_url);
+            } catch (const publish::PublishError& e) {
+                throw UsageError(e.what());
+            }
+            seen.publish = true;
+        } else if (name == "--ca" || name == "--mqtt-auth") {
+            (name == "--ca" ? inv.ca_file : inv.mqtt_auth_file) =
+                option_value(args, i, name, inline_value);
+            seen.publish = true;
         } else if (name == "--yes") {
             refuse_value(name, arg, inline_value);
             inv.yes = true;

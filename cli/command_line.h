@@ -50,6 +50,11 @@ struct Invocation {
     // loops in a row beyond; with stop_on_alarm, Stop goes out first.
     std::vector<engine::Limit> alarms{};
     bool stop_on_alarm = false;
+    // monitor: each loop, the state and events also to an MQTT broker.
+    // Credentials come from a file or the environment, never from here.
+    std::optional<std::string> publish_url{};
+    std::optional<std::string> ca_file{};
+    std::optional<std::string> mqtt_auth_file{};
     // scan: from and to default to 40 indices either side of the board's
     // frequency; it drives the board, so it runs only with yes.
     std::optional<std::int32_t> scan_from{};

@@ -83,6 +83,19 @@ Options:
                        and as an "alarm ..." event row in --csv and --jsonl
   --alarm-loops K      monitor: loops in a row for an alarm (default 3)
   --stop-on-alarm      monitor: send Stop (@04stop) when an alarm trips
+  --publish URL        monitor: also publish to an MQTT broker,
+                       mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX:
+                       each loop to PREFIX/reading (the --jsonl keys), the
+                       state retained on PREFIX/state (offline as the last
+                       will), events on PREFIX/event; subscribes to nothing.
+                       A broker away or refusing never holds the polling:
+                       readings are dropped and counted on standard error
+  --ca FILE            monitor --publish mqtts://: the CA certificate to trust
+                       (default: the system's)
+  --mqtt-auth FILE     monitor --publish: user name on the first line, password
+                       on the second; refused when group or others may read
+                       it. Without it OPENFRAME_MQTT_USER and
+                       OPENFRAME_MQTT_PASSWORD are used when set
   -h, --help           show this text
   --version            show the program's version
 

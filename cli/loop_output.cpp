@@ -1,11 +1,9 @@
 #include "cli/loop_output.h"
 
-#include <charconv>
 #include <cstddef>
 
-#include <nlohmann/json.hpp>
-
 #include "session/csv.h"
+#include "session/row_json.h"
 
 namespace openframe::cli {
 
@@ -15,30 +13,8 @@ namespace {
 constexpr std::size_t kFirstValueColumn = 2;
 constexpr std::size_t kSecondsColumn = 1;
 
-nlohmann::ordered_json json_value(const std::string& text) {
-    long long number = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, number);
-    if (ec == std::errc() && ptr == end) {
-        return number;
-    }
-    double decimal = 0.0;
-    const auto [dptr, dec] = std::from_chars(text.data(), end, decimal);
-    if (dec == std::errc() && dptr == end) {
-        return decimal;
-    }
-    return text;
-}
-
 std::string json_line(const session::Row& row) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < session::kColumnCount; ++i) {
-        if (!row[i].empty()) {
-            object[session::kColumns[i]] =
-                i == 0 ? nlohmann::ordered_json(row[i]) : json_value(row[i]);
-        }
-    }
-    return object.dump() + "\n";
+    return session::row_json(row).dump() + "\n";
 }
 
 std::string text_line(const session::Row& row) {

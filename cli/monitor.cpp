@@ -3,19 +3,65 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/connected_board.h"
 #include "cli/loop_output.h"
 #include "cli/stop_signals.h"
 #include "engine/alarms.h"
+#include "publish/errors.h"
+#include "publish/publisher.h"
 
 namespace openframe::cli {
+
+namespace {
+
+// Checked before the port opens, so a wrong address or an unsafe
+// credentials file sends nothing to the board.
+std::optional<publish::PublishOptions> publish_options(const Invocation& inv) {
+    if (!inv.publish_url) {
+        return std::nullopt;
+    }
+    try {
+        return publish::publish_options(*inv.publish_url, inv.ca_file, inv.mqtt_auth_file);
+    } catch (const publish::PublishError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// Messages about the broker go to standard error, each as it happens.
+std::unique_ptr<publish::Publisher> start_publishing(
+    const std::optional<publish::PublishOptions>& options, ConnectedBoard& board) {
+    if (!options) {
+        return nullptr;
+    }
+    auto publisher = std::make_unique<publish::Publisher>(*options, board.connection());
+    QObject::connect(publisher.get(), &publish::Publisher::message, publisher.get(),
+                     [](const QString& text) { std::cerr << text.toStdString() << std::endl; });
+    publisher->start();
+    return publisher;
+}
+
+void stop_publishing(publish::Publisher* publisher) {
+    if (publisher == nullptr) {
+        return;
+    }
+    publisher->finish();
+    std::cerr << "published " << publisher->readings_sent() << " readings, dropped "
+              << publisher->readings_dropped() << " while the broker was away" << std::endl;
+}
+
+}  // namespace
 
 ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
     using Clock = std::chrono::steady_clock;
     const StopSignals stop_signals;
+    const std::optional<publish::PublishOptions> publishing = publish_options(inv);
     ConnectedBoard board(inv.port);
+    const std::unique_ptr<publish::Publisher> publisher = start_publishing(publishing, board);
     const session::TimePoint wall_start = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     Clock::time_point last_answer = start;
@@ -49,8 +95,11 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
         for (const engine::AlarmChange& change : alarms.on_loop(reading, since_answer)) {
             if (change.kind == engine::AlarmChange::Kind::Tripped && !tripped) {
                 tripped = alarms.limits()[change.limit];
-                out << event_line(inv.form, "alarm " + engine::limit_text(*tripped), stamp)
-                    << std::flush;
+                const std::string text = "alarm " + engine::limit_text(*tripped);
+                out << event_line(inv.form, text, stamp) << std::flush;
+                if (publisher) {
+                    publisher->set_alarms({engine::limit_text(*tripped)}, text);
+                }
             }
         }
     };
@@ -79,8 +128,10 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
             text += "; the output was stopped (" +
                     engine::escape(engine::action_frame(engine::Action::Stop)) + " sent)";
         }
+        stop_publishing(publisher.get());
         throw AlarmError(text);
     }
+    stop_publishing(publisher.get());
     if (silent) {
         char text[160];
         std::snprintf(text, sizeof text,

@@ -43,7 +43,8 @@ done
 [ "$(dpkg-deb -f "$deb" Section)" = electronics ] || fail "section"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 \
+    libmosquitto1; do
     grep -qxF "$lib" <<<"$names" || fail "$lib not among the dependencies: $depends"
 done
 dpkg-deb -f "$deb" Description | grep -q . || fail "no description"

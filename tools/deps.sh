@@ -6,6 +6,7 @@ OPENFRAME_PACKAGES=(
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     strace ser2net stress-ng
+    libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
 )
 

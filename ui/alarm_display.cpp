@@ -79,6 +79,13 @@ void AlarmDisplay::mark(const std::string& text) {
         recording->note(text);
     }
     outlets_.markers_changed();
+    std::vector<std::string> active;
+    for (std::size_t i = 0; i < alarms_.limits().size(); ++i) {
+        if (alarms_.active(i)) {
+            active.push_back(engine::limit_text(alarms_.limits()[i]));
+        }
+    }
+    outlets_.alarms_changed(std::move(active), text);
 }
 
 }  // namespace openframe::ui

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "connection/alarm_monitor.h"
 #include "trend/history.h"
@@ -26,6 +28,8 @@ class AlarmDisplay final : public QObject {
         std::function<void(const QString&)> show_status;
         std::function<Recording*()> recording;
         std::function<void()> markers_changed;
+        // The alarms on now (as limits) and the event that changed them.
+        std::function<void(std::vector<std::string>, const std::string&)> alarms_changed;
     };
 
     AlarmDisplay(connection::AlarmMonitor& alarms, ControlPanel& panel, trend::History& history,

@@ -7,9 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "publish/errors.h"
+#include "publish/publisher.h"
 #include "ui/error_display.h"
 #include "ui/main_window.h"
+#include "ui/publishing.h"
 
 namespace {
 
@@ -26,7 +32,30 @@ struct Options {
                                  QStringLiteral("Let --record replace an existing FILE.")};
     QCommandLineOption trends{QStringLiteral("trends"),
                               QStringLiteral("Open the trend view at start.")};
+    QCommandLineOption publish{
+        QStringLiteral("publish"),
+        QStringLiteral("Publish readings, state and events to an MQTT broker: "
+                       "mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX. Nothing is "
+                       "subscribed to."),
+        QStringLiteral("URL")};
+    QCommandLineOption ca{QStringLiteral("ca"),
+                          QStringLiteral("With --publish mqtts://: the CA certificate to trust."),
+                          QStringLiteral("FILE")};
+    QCommandLineOption mqtt_auth{
+        QStringLiteral("mqtt-auth"),
+        QStringLiteral("With --publish: user name and password on two lines of FILE, which "
+                       "only its owner may read (else OPENFRAME_MQTT_USER and "
+                       "OPENFRAME_MQTT_PASSWORD)."),
+        QStringLiteral("FILE")};
 };
+
+std::optional<std::string> value_of(const QCommandLineParser& args,
+                                    const QCommandLineOption& option) {
+    if (!args.isSet(option)) {
+        return std::nullopt;
+    }
+    return args.value(option).toStdString();
+}
 
 void describe(QCoreApplication& app, QCommandLineParser& args, const Options& options) {
     QCoreApplication::setOrganizationName(QStringLiteral("openframe"));
@@ -37,7 +66,8 @@ void describe(QCoreApplication& app, QCommandLineParser& args, const Options& op
     args.addHelpOption();
     args.addVersionOption();
     for (const QCommandLineOption* option :
-         {&options.port, &options.connect, &options.record, &options.overwrite, &options.trends}) {
+         {&options.port, &options.connect, &options.record, &options.overwrite, &options.trends,
+          &options.publish, &options.ca, &options.mqtt_auth}) {
         args.addOption(*option);
     }
     // Prints help or version and exits, or reports a wrong option and exits.
@@ -73,7 +103,24 @@ int main(int argc, char* argv[]) {
         QCommandLineParser args;
         describe(app, args, options);
 
+        // Checked before the window opens: a wrong address or an unsafe
+        // credentials file is a wrong command line.
+        std::optional<openframe::publish::PublishOptions> publishing;
+        if (args.isSet(options.publish)) {
+            try {
+                publishing = openframe::publish::publish_options(
+                    args.value(options.publish).toStdString(), value_of(args, options.ca),
+                    value_of(args, options.mqtt_auth));
+            } catch (const openframe::publish::PublishError& error) {
+                std::fprintf(stderr, "openframe-panel: %s\n", error.what());
+                return 2;
+            }
+        }
+
         openframe::ui::MainWindow window;
+        if (publishing) {
+            window.publishing().start(*publishing);
+        }
         if (args.isSet(options.port)) {
             window.panel().set_port_name(args.value(options.port));
         }
@@ -96,6 +143,7 @@ int main(int argc, char* argv[]) {
         }
         window.show();
         QApplication::exec();
+        window.publishing().stop();
     } catch (const std::exception& error) {
         openframe::ui::show_error_display(nullptr, error.what());
     }

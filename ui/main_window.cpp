@@ -17,6 +17,7 @@
 #include "ui/connection_status.h"
 #include "ui/elided_label.h"
 #include "ui/limits_dialog.h"
+#include "ui/publishing.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
@@ -72,12 +73,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         new AlarmDisplay(*alarms_, *panel_, history_,
                          {.show_status = [this](const QString& text) { show_status(text); },
                           .recording = [this] { return recording_.get(); },
-                          .markers_changed = [this] { refresh_trends(); }},
+                          .markers_changed = [this] { refresh_trends(); },
+                          .alarms_changed =
+                              [this](std::vector<std::string> active, const std::string& event) {
+                                  if (publishing_ != nullptr) {
+                                      publishing_->set_alarms(std::move(active), event);
+                                  }
+                              }},
                          this);
     {
         QSettings settings;
         set_limit_rows(load_limit_rows(settings));
     }
+    publishing_ = new Publishing(*connection_, *this);
     build_menus();
 
     // The panel keeps its exact size; the window is as big as its parts.
@@ -188,6 +196,8 @@ void MainWindow::build_menus() {
             &MainWindow::update_preset_actions);
     connect(connection_, &connection::Connection::line_up, this,
             &MainWindow::update_preset_actions);
+    file->addSeparator();
+    file->addAction(tr("&Publish\u2026"), publishing_, &Publishing::choose);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 

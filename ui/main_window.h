@@ -29,6 +29,7 @@ namespace openframe::ui {
 
 class AlarmDisplay;
 class ConnectionStatus;
+class Publishing;
 class ElidedLabel;
 class ScanWindow;
 class TrendWindow;
@@ -45,6 +46,8 @@ class MainWindow final : public QMainWindow {
     const ControlPanel& panel() const { return *panel_; }
     connection::Connection& connection() { return *connection_; }
     const connection::Connection& connection() const { return *connection_; }
+    // --publish and File -> Publish...
+    Publishing& publishing() { return *publishing_; }
 
     // Records the session into file. Throws session::RecordError.
     void start_recording(const std::filesystem::path& file, session::Overwrite overwrite);
@@ -107,6 +110,7 @@ class MainWindow final : public QMainWindow {
     connection::Connection* connection_ = nullptr;
     ControlPanel* panel_ = nullptr;
     ConnectionStatus* connection_status_ = nullptr;
+    Publishing* publishing_ = nullptr;
     ElidedLabel* status_ = nullptr;
     QLabel* recording_status_ = nullptr;
     QAction* save_settings_action_ = nullptr;

@@ -1,0 +1,93 @@
+#include "ui/publish_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "publish/errors.h"
+
+namespace openframe::ui {
+
+namespace {
+
+QWidget* with_browse(QLineEdit* edit, const QString& title, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit);
+    auto* browse = new QPushButton(QObject::tr("Browse\u2026"), row);
+    layout->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, edit, [edit, title, parent] {
+        const QString file = QFileDialog::getOpenFileName(parent, title, edit->text());
+        if (!file.isEmpty()) {
+            edit->setText(file);
+        }
+    });
+    return row;
+}
+
+std::optional<std::string> file_or_none(const QLineEdit* edit) {
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+}  // namespace
+
+PublishDialog::PublishDialog(const PublishChoice& shown, QWidget* parent)
+    : QDialog(parent),
+      url_(new QLineEdit(shown.url, this)),
+      ca_(new QLineEdit(shown.ca_file, this)),
+      auth_(new QLineEdit(shown.auth_file, this)),
+      problem_(new QLabel(this)) {
+    setWindowTitle(tr("Publish"));
+    url_->setObjectName(QStringLiteral("publishUrl"));
+    url_->setPlaceholderText(QStringLiteral("mqtt://HOST[:PORT]/PREFIX"));
+    url_->setMinimumWidth(320);
+    auto* form = new QFormLayout(this);
+    form->addRow(new QLabel(tr("Readings, state and events go to an MQTT broker; nothing is "
+                               "received from it. Leave the address empty to stop."),
+                            this));
+    form->addRow(tr("Broker &address:"), url_);
+    form->addRow(tr("&CA certificate (mqtts):"), with_browse(ca_, tr("CA certificate"), this));
+    form->addRow(tr("C&redentials file:"), with_browse(auth_, tr("Credentials file"), this));
+    form->addRow(new QLabel(tr("The credentials file holds the user name and the password on two "
+                               "lines and only its owner may read it; without it "
+                               "OPENFRAME_MQTT_USER and OPENFRAME_MQTT_PASSWORD are used."),
+                            this));
+    problem_->setWordWrap(true);
+    form->addRow(problem_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PublishDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PublishDialog::reject);
+    form->addRow(buttons);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setWordWrap(true);
+    }
+}
+
+PublishChoice PublishDialog::choice() const {
+    return PublishChoice{url_->text().trimmed(), ca_->text().trimmed(), auth_->text().trimmed()};
+}
+
+// Checked here, so a wrong address or an unsafe file is said in the dialog
+// and nothing changes until it is right.
+void PublishDialog::accept() {
+    options_.reset();
+    if (!url_->text().trimmed().isEmpty()) {
+        try {
+            options_ = publish::publish_options(url_->text().trimmed().toStdString(),
+                                                file_or_none(ca_), file_or_none(auth_));
+        } catch (const publish::PublishError& error) {
+            problem_->setText(QString::fromStdString(error.what()));
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+}  // namespace openframe::ui
