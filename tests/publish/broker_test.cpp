@@ -284,7 +284,8 @@ TEST_F(BrokerTest, BrokerKilledAndStartedAgain) {
             ++loops;
         }
     }
-    EXPECT_GE(loops, 17U);
+    // Twelve loops before the restart and three published after it.
+    EXPECT_GE(loops, 15U);
     EXPECT_LT(widest, 1000) << "a monitoring loop waited " << widest << " ms";
 }
 
