@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kCurrentRow = 2;
 
 QString status_of(ui::MainWindow& window) {
-    return control<QLabel>(window, "StatusText")->toolTip();
+    return control<QLabel>(window, "StatusText")->text();
 }
 
 int stops_at(const SimProcess& sim) {
