@@ -47,8 +47,11 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialpo
     libmosquitto1; do
     grep -qxF "$lib" <<<"$names" || fail "$lib not among the dependencies: $depends"
 done
-dpkg-deb -f "$deb" Description | grep -q . || fail "no description"
-dpkg-deb -f "$deb" Homepage | grep -q '^https://' || fail "no homepage"
+# Each text is read whole before it is searched: grep -q leaves at the first
+# match, and a writer with more to say would then meet a closed pipe, which
+# pipefail counts as a failure.
+grep -q . <<<"$(dpkg-deb -f "$deb" Description)" || fail "no description"
+grep -q '^https://' <<<"$(dpkg-deb -f "$deb" Homepage)" || fail "no homepage"
 
 # Unpacked into a scratch root.
 root=$work/root
@@ -64,7 +67,7 @@ grep -q "<release version=\"$version\"" \
     "$root/usr/share/metainfo/io.github.openframe.panel.metainfo.xml" ||
     fail "metainfo has no release $version"
 for page in openframe-panel openframe-cli openframe-boardsim; do
-    zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH DESCRIPTION' ||
+    grep -q '^\.SH DESCRIPTION' <<<"$(zcat "$root/usr/share/man/man1/$page.1.gz")" ||
         fail "manual page of $page has no DESCRIPTION"
 done
 
@@ -77,8 +80,8 @@ bin=$root/usr/bin
 for program in openframe-panel openframe-cli openframe-boardsim; do
     out=$(QT_QPA_PLATFORM=offscreen "$bin/$program" --version 2>/dev/null)
     [ "$out" = "$program $version" ] || fail "$program --version printed \"$out\""
-    QT_QPA_PLATFORM=offscreen "$bin/$program" --help 2>/dev/null | grep -q "^Usage: " ||
-        fail "$program --help"
+    out=$(QT_QPA_PLATFORM=offscreen "$bin/$program" --help 2>/dev/null)
+    grep -q "^Usage: " <<<"$out" || fail "$program --help"
 done
 
 # The installed panel, started with --connect against the simulated board.
