@@ -30,6 +30,11 @@ std::string text_line(const session::Row& row) {
     return line + "\n";
 }
 
+// A row as CSV or JSON; text has a form of its own for each kind of row.
+std::string data_line(MonitorForm form, const session::Row& row) {
+    return form == MonitorForm::Csv ? session::csv_line(row) : json_line(row);
+}
+
 }  // namespace
 
 std::string loop_header(MonitorForm form) {
@@ -42,28 +47,12 @@ std::string loop_header(MonitorForm form) {
 
 std::string loop_line(MonitorForm form, const engine::Reading& loop, const session::Stamp& stamp) {
     const session::Row row = session::format_row(loop, stamp);
-    switch (form) {
-        case MonitorForm::Csv:
-            return session::csv_line(row);
-        case MonitorForm::Jsonl:
-            return json_line(row);
-        case MonitorForm::Text:
-            break;
-    }
-    return text_line(row);
+    return form == MonitorForm::Text ? text_line(row) : data_line(form, row);
 }
 
 std::string event_line(MonitorForm form, const std::string& text, const session::Stamp& stamp) {
-    const session::Row row = session::event_row(text, stamp);
-    switch (form) {
-        case MonitorForm::Csv:
-            return session::csv_line(row);
-        case MonitorForm::Jsonl:
-            return json_line(row);
-        case MonitorForm::Text:
-            break;
-    }
-    return {};
+    return form == MonitorForm::Text ? std::string()
+                                     : data_line(form, session::event_row(text, stamp));
 }
 
 }  // namespace openframe::cli
