@@ -117,10 +117,12 @@ int main(int argc, char** argv) {
                            .value = static_cast<std::int32_t>(i % 256)});
         }
         if (i % 10'285 == 0) {
-            feed.on_event({.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Start});
+            feed.on_event(
+                {.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Start});
         }
         if (i % 10'285 == 5'000) {
-            feed.on_event({.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Stop});
+            feed.on_event(
+                {.kind = engine::Event::Kind::ActionSent, .action = engine::Action::Stop});
         }
         window.refresh();
         window.chart().viewport()->repaint();
