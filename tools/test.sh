@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs
-# every test headless. CI runs exactly this on a clean clone.
+# every test headless, then again under the sanitizers. CI runs exactly this on
+# a clean clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -20,6 +21,10 @@ cmake -S . -B build/all -DOPENFRAME_WERROR=ON
 cmake --build build/all -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/all --output-on-failure --timeout 300
+
+# The same suite again with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer; any report fails the run.
+tools/test_sanitized.sh
 
 # The Debian package: built, checked, unpacked and run.
 deb=$(tools/package.sh)

@@ -193,31 +193,55 @@ class EndToEndTest : public QObject {
         QVERIFY(form->connection().cycle().poll_step() >= 14);
     }
 
+    // Which side meets a hang-up first depends on the step it falls before: a
+    // board hanging up on its own timer lands on either from run to run (a
+    // slower build moves it by a tick). Each side is met here on purpose, by
+    // hanging the board up between two hand-driven ticks.
+    void hangUpShowsTheErrorOnceAndConnectResumes_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("box");
+        // Step 17 reads t's reply before it sends anything.
+        QTest::newRow("noticed by a read") << 17 << QStringLiteral("ErrorDisplay");
+        // Step 18 sends the ? query before it reads.
+        QTest::newRow("noticed by a write") << 18 << QStringLiteral("WriteFailed");
+    }
     void hangUpShowsTheErrorOnceAndConnectResumes() {
+        QFETCH(int, step);
+        QFETCH(QString, box);
         BoxWatcher watcher(300);
-        int step_at_error = -1;
         {
-            SimProcess sim({"--hangup-after", "1.2"});
+            SimProcess sim;
             connect_to(sim);
-            QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 3000);
-            step_at_error = form->connection().cycle().poll_step();
-            QVERIFY(sim.wait_for_exit(std::chrono::seconds(5)).has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
+            control<QTimer>(*form, "Timer1")->stop();
+            while (form->connection().cycle().poll_step() != step) {
+                form->connection().tick();
+                QTest::qWait(30);
+            }
+            // The simulator's end of the pty closes as it exits: a hang-up.
+            QVERIFY(sim.stop().clean());
+            form->connection().tick();
+            // Closed within the tick that met it, before any box is up.
+            QVERIFY(!form->connection().is_open());
+            QCOMPARE(form->connection().cycle().poll_step(), step);
+            control<QTimer>(*form, "Timer1")->start();
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         }
-        // Whichever side noticed the hang-up, one message with the system's
-        // own words for it on a line of their own.
-        if (watcher.seen[0].name == QStringLiteral("ErrorDisplay")) {
+        // One message with the system's own words for it on a line of their own.
+        QCOMPARE(watcher.seen[0].name, box);
+        if (box == QStringLiteral("ErrorDisplay")) {
             QVERIFY2(watcher.seen[0].text.startsWith(
                          "ReadFile function failed (win error code: 5)\nInput/output error"),
                      qPrintable(watcher.seen[0].text));
         } else {
-            QCOMPARE(watcher.seen[0].name, QStringLiteral("WriteFailed"));
             QCOMPARE(watcher.seen[0].text, QStringLiteral("Could not write to COM port."));
         }
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
+        QVERIFY(form->connection().waiting_to_reconnect());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(form->connection().cycle().poll_step(), step_at_error);
+        QCOMPARE(form->connection().cycle().poll_step(), step);
+        QVERIFY(form->isVisible());
 
         SimProcess fresh;
         connect_to(fresh);

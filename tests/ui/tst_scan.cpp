@@ -204,7 +204,10 @@ class ScanTest : public QObject {
         SimProcess sim(kBoard);
         connect_to(sim);
         ui::ScanWindow* window = form->start_scan(engine::default_plan(172));
-        QTRY_VERIFY_WITH_TIMEOUT(window->scan().points().size() >= 2, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(window->scan().points().size() >= 2,
+                                  qPrintable(QString::fromStdString(end_text(window->scan())) +
+                                             "\n" + dump(sim.log_lines())),
+                                  10000);
         if (how == "cancel") {
             QTest::mouseClick(control<QPushButton>(*window, "ScanCancel"), Qt::LeftButton);
         } else if (how == "escape") {
