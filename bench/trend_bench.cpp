@@ -86,15 +86,17 @@ void BM_DecimateEightHours(benchmark::State& state) {
 BENCHMARK(BM_DecimateEightHours)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 #ifdef OPENFRAME_TREND_WINDOW_BENCH
-// One refresh after a new loop, the whole eight hours in view. With paint
-// also counts the chart drawing itself on the offscreen platform.
+// One refresh after a new loop, eight hours of history, the whole of it or
+// the last minute in view. With paint also counts the chart drawing itself
+// on the offscreen platform.
 void BM_TrendWindowRefresh(benchmark::State& state) {
     const bool paint = state.range(0) != 0;
+    const auto span = static_cast<ui::TrendWindow::Span>(state.range(1));
     trend::History history;
     fill(history);
     ui::TrendWindow window(history);
     window.resize(1200, 600);
-    window.set_span(ui::TrendWindow::Span::All);
+    window.set_span(span);
     window.show();
     QApplication::processEvents();
     long long i = kLoops;
@@ -108,7 +110,12 @@ void BM_TrendWindowRefresh(benchmark::State& state) {
     }
     state.counters["plot_width"] = window.chart().plot_width();
 }
-BENCHMARK(BM_TrendWindowRefresh)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrendWindowRefresh)
+    ->ArgNames({"paint", "span"})
+    ->ArgsProduct({{0, 1},
+                   {static_cast<int>(ui::TrendWindow::Span::All),
+                    static_cast<int>(ui::TrendWindow::Span::Minute)}})
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/meters.h"
 #include "engine/settings.h"
 #include "ui/panel_display.h"
+#include "ui/trend_strokes.h"
 
 namespace openframe::ui {
 
@@ -23,11 +24,12 @@ namespace {
 using engine::Meter;
 using trend::Marker;
 
-// Runs beyond this many per meter are joined into the last one: a line that
-// keeps breaking stays drawable, and the number of series stays bounded.
-constexpr std::size_t kMaxRuns = 64;
-// Empty series kept per meter beyond those a redraw used.
-constexpr std::size_t kSpareRuns = 4;
+// Line width in pixels, as the bars' colours are seen best.
+constexpr int kLineWidth = 2;
+// Markers are 9 pixels wide: one for every few pixel columns shows as much
+// as one for each, and costs a quarter to draw.
+constexpr int kMarkerSize = 9;
+constexpr int kMarkerColumnPixels = 4;
 
 // Phase, current and AC current share the left axis up to the largest of
 // their bars; potentiometer and tracking (as shown) share the right one.
@@ -100,6 +102,9 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
       marker_axis_(new QValueAxis) {
     QChart* c = chart();
     c->setAnimationOptions(QChart::NoAnimation);
+    // The theme's background is a gradient from white to white, which the
+    // raster engine works out pixel by pixel on every repaint.
+    c->setBackgroundBrush(palette().color(QPalette::Base));
     c->legend()->setAlignment(Qt::AlignBottom);
     setRenderHint(QPainter::Antialiasing, false);
 
@@ -126,7 +131,13 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
         const auto fixed = engine::info(m).colour;
         // The current bar has no colour of its own: it takes the system's.
         colours_[i] = fixed ? to_qcolor(*fixed) : palette().color(QPalette::Highlight);
-        add_line(m);
+        auto* series = new QLineSeries;
+        series->setName(QString::fromLatin1(engine::info(m).caption));
+        series->setPen(QPen(colour(m), kLineWidth));
+        c->addSeries(series);
+        series->attachAxis(time_axis_);
+        series->attachAxis(on_narrow_axis(m) ? narrow_axis_ : wide_axis_);
+        lines_[i] = series;
         connect(legend_marker(m), &QLegendMarker::clicked, this,
                 [this, m] { set_shown(m, !shown(m)); });
     }
@@ -137,7 +148,7 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
         series->setColor(style.colour);
         series->setBorderColor(style.colour);
         series->setMarkerShape(style.shape);
-        series->setMarkerSize(9);
+        series->setMarkerSize(kMarkerSize);
         c->addSeries(series);
         series->attachAxis(time_axis_);
         series->attachAxis(marker_axis_);
@@ -158,24 +169,8 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
     }
 }
 
-QLineSeries* TrendChart::add_line(Meter m) {
-    Lines& lines = lines_[engine::index_of(m)];
-    auto* series = new QLineSeries;
-    series->setName(QString::fromLatin1(engine::info(m).caption));
-    series->setPen(QPen(colour(m), 2));
-    chart()->addSeries(series);
-    series->attachAxis(time_axis_);
-    series->attachAxis(on_narrow_axis(m) ? narrow_axis_ : wide_axis_);
-    if (!lines.empty()) {
-        series->setVisible(lines.front()->isVisible());
-        chart()->legend()->markers(series).front()->setVisible(false);
-    }
-    lines.push_back(series);
-    return series;
-}
-
 QLegendMarker* TrendChart::legend_marker(Meter m) const {
-    return chart()->legend()->markers(lines_[engine::index_of(m)].front()).front();
+    return chart()->legend()->markers(lines_[engine::index_of(m)]).front();
 }
 
 QLegendMarker* TrendChart::legend_marker(Marker::Kind kind) const {
@@ -184,6 +179,10 @@ QLegendMarker* TrendChart::legend_marker(Marker::Kind kind) const {
 
 QColor TrendChart::marker_colour(Marker::Kind kind) {
     return marker_styles()[trend::index_of(kind)].colour;
+}
+
+std::size_t TrendChart::marker_columns() const {
+    return static_cast<std::size_t>(std::max(1, plot_width() / kMarkerColumnPixels));
 }
 
 int TrendChart::plot_width() const {
@@ -195,29 +194,18 @@ QRect TrendChart::plot_rect() const {
 }
 
 bool TrendChart::shown(Meter m) const {
-    return lines_[engine::index_of(m)].front()->isVisible();
+    return lines_[engine::index_of(m)]->isVisible();
 }
 
 void TrendChart::set_shown(Meter m, bool shown) {
-    for (QLineSeries* line : lines_[engine::index_of(m)]) {
-        line->setVisible(shown);
-    }
-    keep_extra_legend_entries_hidden(m);
+    const std::size_t i = engine::index_of(m);
+    lines_[i]->setVisible(shown);
     QLegendMarker* entry = legend_marker(m);
     entry->setVisible(true);
     dim_legend_entry(*entry, shown);
-    if (shown) {
-        // Hidden lines are not kept up to date.
-        draw_line(m, trend::decimate(history_, m, drawn_t0_, drawn_t1_,
-                                     static_cast<std::size_t>(plot_width())));
-    }
-}
-
-void TrendChart::keep_extra_legend_entries_hidden(Meter m) {
-    const Lines& lines = lines_[engine::index_of(m)];
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        chart()->legend()->markers(lines[k]).front()->setVisible(false);
-    }
+    // Hidden lines are not kept up to date.
+    thin(drawn_t0_, drawn_t1_);
+    viewport()->update();
 }
 
 void TrendChart::dim_legend_entry(QLegendMarker& marker, bool shown) {
@@ -228,64 +216,71 @@ void TrendChart::dim_legend_entry(QLegendMarker& marker, bool shown) {
     marker.setLabelBrush(brush);
 }
 
+void TrendChart::thin(trend::Time t0, trend::Time t1) {
+    trend::MeterSet meters;
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        meters[i] = shown(static_cast<Meter>(i));
+    }
+    points_ = &thinning_.lines(history_, meters, t0, t1, static_cast<std::size_t>(plot_width()));
+}
+
 void TrendChart::draw(trend::Time t0, trend::Time t1) {
     drawn_t0_ = t0;
     drawn_t1_ = t1;
-    const auto columns = static_cast<std::size_t>(plot_width());
     const QString format = time_format(t0, t1);
     if (time_axis_->format() != format) {
         time_axis_->setFormat(format);
     }
     time_axis_->setRange(date_time_of(t0), date_time_of(t1));
-    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
-        const auto m = static_cast<Meter>(i);
-        if (shown(m)) {
-            draw_line(m, trend::decimate(history_, m, t0, t1, columns));
-        }
-    }
-    draw_markers(t0, t1, columns);
+    thin(t0, t1);
+    draw_markers(t0, t1, marker_columns());
+    viewport()->update();
 }
 
-void TrendChart::draw_line(Meter m, const std::vector<trend::Point>& points) {
-    Lines& lines = lines_[engine::index_of(m)];
-    std::size_t used = 0;
-    for (std::size_t begin = 0; begin < points.size();) {
-        std::size_t end = begin + 1;
-        // The last series allowed takes all the runs that are left.
-        if (used + 1 < kMaxRuns) {
-            while (end < points.size() && !points[end].starts_run) {
-                ++end;
-            }
-        } else {
-            end = points.size();
-        }
-        // Each run in a list of its own size: the series keeps the list it is
-        // handed, and one sized for the whole line, kept by each of up to
-        // kMaxRuns series per meter, held megabytes for a few points each.
-        QList<QPointF> run;
-        run.reserve(static_cast<qsizetype>(end - begin));
-        for (std::size_t i = begin; i < end; ++i) {
-            run.append(QPointF(x_of(points[i].time), static_cast<qreal>(points[i].value)));
-        }
-        QLineSeries* line = used < lines.size() ? lines[used] : add_line(m);
-        line->replace(run);
-        ++used;
-        begin = end;
+void TrendChart::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    const QRectF plot = chart()->mapRectToScene(chart()->plotArea());
+    if (points_ == nullptr || !plot.intersects(rect) || drawn_t1_ <= drawn_t0_) {
+        return;
     }
-    // A series costs tens of kilobytes whether it holds points or not, so
-    // those left over once the gaps have moved out of view go, but for a few
-    // that spare a scrolling view from making and dropping one each redraw.
-    const std::size_t kept = std::max<std::size_t>(used, 1) + kSpareRuns;
-    while (lines.size() > kept) {
-        chart()->removeSeries(lines.back());
-        delete lines.back();
-        lines.pop_back();
-    }
-    for (; used < lines.size(); ++used) {
-        if (lines[used]->count() > 0) {
-            lines[used]->clear();
+    painter->save();
+    painter->setClipRect(plot);
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        if (shown(static_cast<Meter>(i))) {
+            paint_line(*painter, static_cast<Meter>(i), plot);
         }
     }
+    painter->restore();
+}
+
+void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot) const {
+    const QValueAxis& axis = on_narrow_axis(m) ? *narrow_axis_ : *wide_axis_;
+    const PixelMap map{
+        .t0 = drawn_t0_,
+        .left = plot.left(),
+        .x_scale = plot.width() / static_cast<double>((drawn_t1_ - drawn_t0_).count()),
+        .bottom = plot.bottom(),
+        .y_scale = plot.height() / (axis.max() - axis.min()),
+        .minimum = axis.min(),
+    };
+    strokes_.clear();
+    add_strokes((*points_)[engine::index_of(m)], map, strokes_);
+    // A pen wider than a pixel turns every stroke into an outline to fill,
+    // which took the raster engine hundreds of milliseconds for a line with
+    // hours in view. Columns are filled as two-pixel rectangles instead, and
+    // the few strokes between columns apart are drawn twice with a one-pixel
+    // pen, which takes the engine's fast path.
+    const QColor c = colour(m);
+    for (const QRect& column : strokes_.columns) {
+        painter.fillRect(column, c);
+    }
+    QPen pen(c, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.drawLines(strokes_.lines);
+    painter.translate(1, 1);
+    painter.drawLines(strokes_.lines);
+    painter.translate(-1, -1);
 }
 
 void TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t columns) {
@@ -309,7 +304,8 @@ void TrendChart::show_marker_text(Marker::Kind kind, const QPointF& point, bool 
     // Looked up when asked rather than kept per drawn point: the history may
     // have moved on since, and nothing is stored for points never hovered.
     const trend::Time t{std::chrono::milliseconds{qRound64(point.x())}};
-    const trend::Time column_end = t + (drawn_t1_ - drawn_t0_) / plot_width();
+    const trend::Time column_end =
+        t + (drawn_t1_ - drawn_t0_) / static_cast<std::int64_t>(marker_columns());
     QStringList texts;
     for (std::size_t i = history_.first_marker_at(t);
          i < history_.marker_count() && texts.size() < 5; ++i) {

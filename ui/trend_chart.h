@@ -1,6 +1,13 @@
 // The trend plot: one line per meter in its bar's colour, a row of markers
 // along the top for what the operator and the line did, and a legend whose
 // entries show and hide their series.
+//
+// Qt Charts lays out the axes, the legend and the marker row; the lines
+// themselves are painted by this view over the plot area. A line series
+// builds a stroked outline of every point it is handed for hovering, which
+// made a redraw with hours in view cost 20 ms and more; painting the thinned
+// points as strokes (trend_strokes.h) costs a fraction of that. Each meter keeps an empty
+// series for its legend entry and its shown/hidden state.
 #pragma once
 
 #include <QChartView>
@@ -17,6 +24,7 @@
 #include "engine/meters.h"
 #include "trend/decimate.h"
 #include "trend/history.h"
+#include "ui/trend_strokes.h"
 
 namespace openframe::ui {
 
@@ -50,15 +58,14 @@ class TrendChart final : public QChartView {
 
   protected:
     void wheelEvent(QWheelEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
   private:
-    using Lines = std::vector<QLineSeries*>;
-
-    QLineSeries* add_line(engine::Meter m);
-    void draw_line(engine::Meter m, const std::vector<trend::Point>& points);
+    void paint_line(QPainter& painter, engine::Meter m, const QRectF& plot) const;
+    void thin(trend::Time t0, trend::Time t1);
+    std::size_t marker_columns() const;
     void draw_markers(trend::Time t0, trend::Time t1, std::size_t columns);
     void show_marker_text(trend::Marker::Kind kind, const QPointF& point, bool entered);
-    void keep_extra_legend_entries_hidden(engine::Meter m);
     static void dim_legend_entry(QLegendMarker& marker, bool shown);
 
     const trend::History& history_;
@@ -67,11 +74,15 @@ class TrendChart final : public QChartView {
     QValueAxis* narrow_axis_;
     QValueAxis* marker_axis_;
     std::array<QColor, engine::kMeterCount> colours_;
-    // Each meter's line is one series per unbroken run; the first carries the
-    // legend entry.
-    std::array<Lines, engine::kMeterCount> lines_;
+    // Empty: the legend entry and whether the line is shown.
+    std::array<QLineSeries*, engine::kMeterCount> lines_{};
+    // The thinned line of each shown meter over [drawn_t0_, drawn_t1_], held
+    // by thinning_ until the next draw.
+    trend::Thinning thinning_;
+    const trend::Lines* points_ = nullptr;
+    // Reused by every paint, so painting allocates nothing once warm.
+    mutable Strokes strokes_;
     std::array<QScatterSeries*, trend::kMarkerKindCount> markers_{};
-    std::array<std::vector<trend::MarkerPoint>, trend::kMarkerKindCount> marker_points_;
     trend::Time drawn_t0_{};
     trend::Time drawn_t1_{};
 };

@@ -29,6 +29,30 @@ constexpr std::array<milliseconds, 3> kSpanLengths{std::chrono::minutes{1},
 // The plot is never narrower than this, even with hardly any data.
 constexpr milliseconds kShortestSpan = std::chrono::minutes{1};
 
+// With everything in view, the end moves in steps of at least a hundredth of
+// the span rather than with each loop: between steps the axis stands still
+// and a redraw walks only the loops that came since the last.
+constexpr std::array<milliseconds, 12> kEndSteps{seconds{1},
+                                                 seconds{2},
+                                                 seconds{5},
+                                                 seconds{10},
+                                                 seconds{30},
+                                                 std::chrono::minutes{1},
+                                                 std::chrono::minutes{2},
+                                                 std::chrono::minutes{5},
+                                                 std::chrono::minutes{10},
+                                                 std::chrono::minutes{15},
+                                                 std::chrono::minutes{30},
+                                                 std::chrono::hours{1}};
+
+trend::Time stepped_end(trend::Time start, trend::Time last) {
+    const milliseconds span = last - start;
+    const auto* step = std::find_if(kEndSteps.begin(), kEndSteps.end(),
+                                    [&](milliseconds s) { return s * 100 >= span; });
+    const milliseconds size = step == kEndSteps.end() ? kEndSteps.back() : *step;
+    return start + (span + size - milliseconds{1}) / size * size;
+}
+
 int whole_seconds(milliseconds d) {
     return static_cast<int>(duration_cast<seconds>(d).count());
 }
@@ -157,10 +181,19 @@ void TrendWindow::ask_and_export() {
 }
 
 void TrendWindow::refresh() {
-    if (paused_ || !isVisible()) {
+    // Nothing is drawn that nobody sees: a minimised window is still
+    // "visible" to Qt.
+    if (paused_ || !isVisible() || isMinimized()) {
         return;
     }
     redraw();
+}
+
+void TrendWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        refresh();
+    }
 }
 
 void TrendWindow::showEvent(QShowEvent* event) {
@@ -172,7 +205,8 @@ TrendWindow::Range TrendWindow::view_range() const {
     const trend::Time last = history_.empty() ? trend::wall_clock_now() : history_.latest();
     if (span() == Span::All) {
         const trend::Time first = history_.empty() ? last : history_.earliest();
-        return {std::min(first, last - kShortestSpan), last};
+        const trend::Time start = std::min(first, last - kShortestSpan);
+        return {start, stepped_end(start, last)};
     }
     const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
     const trend::Time end = following_ ? last : std::min(view_end_, last);

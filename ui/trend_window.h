@@ -1,6 +1,7 @@
 // A window of its own with the board's readings over time. It only reads the
 // history, which its owner fills; refresh() after each reading keeps it
-// current at the cost of one thinned redraw, and none while hidden or paused.
+// current at the cost of one thinned redraw, and none while hidden, minimised
+// or paused.
 #pragma once
 
 #include <QComboBox>
@@ -55,6 +56,7 @@ class TrendWindow final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct Range {

@@ -131,6 +131,57 @@ TEST(Decimate, NeverMoreThanTwoPointsPerColumn) {
     }
 }
 
+// A view redrawn after every loop, as the trend window does, draws what a
+// walk over the whole view draws: after appends, with gaps, missing values
+// and samples beyond the view, after the view moved, and after the history
+// was cleared and filled again.
+TEST(Thinning, GivesWhatAWholeWalkGivesWhateverHappenedBetween) {
+    History history(2'000);
+    Thinning thinning;
+    MeterSet meters;
+    meters.set(engine::index_of(Meter::Phase));
+    meters.set(engine::index_of(Meter::AcCurrent));
+    long long t = 0;
+    const auto grow = [&](int loops) {
+        for (int i = 0; i < loops; ++i) {
+            t += (t / 350) % 97 == 0 ? 5'000 : 350;  // now and then a gap
+            Sample s{.time = at(t)};
+            if ((t / 350) % 13 != 0) {  // now and then unanswered
+                s.values[engine::index_of(Meter::Phase)] = static_cast<float>((t * 31) % 997);
+                s.values[engine::index_of(Meter::AcCurrent)] = static_cast<float>((t * 7) % 503);
+            }
+            history.append(s);
+        }
+    };
+    const auto same = [&](long long t0, long long t1, std::size_t columns) {
+        const Lines& thinned = thinning.lines(history, meters, at(t0), at(t1), columns);
+        const Lines whole = decimate(history, meters, at(t0), at(t1), columns);
+        for (std::size_t m = 0; m < engine::kMeterCount; ++m) {
+            ASSERT_EQ(thinned[m], whole[m]) << "meter " << m << " at " << t;
+        }
+    };
+    grow(10);
+    for (int step = 0; step < 200; ++step) {
+        // A fixed range that the history grows into and past.
+        same(0, 300'000, 320);
+        grow(3);
+    }
+    same(0, 300'000, 500);
+    same(t - 60'000, t, 320);
+    grow(5);
+    same(t - 60'000, t, 320);
+    meters.reset(engine::index_of(Meter::AcCurrent));
+    same(0, t, 320);
+    history.clear();
+    same(0, t, 320);
+    grow(50);
+    same(0, t + 1'000, 320);
+    grow(2'500);  // the bound is passed: the oldest samples go
+    same(t - 600'000, t + 1'000, 320);
+    grow(1);
+    same(t - 600'000, t + 1'000, 320);
+}
+
 TEST(DecimateMarkers, OnePerColumnOfTheKindCountingTheRest) {
     History history;
     const std::vector<std::pair<long long, Marker::Kind>> markers{

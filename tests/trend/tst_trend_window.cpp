@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "tests/support/special_files.h"
 #include "trend/history.h"
@@ -75,11 +77,15 @@ class TrendWindowTest : public QObject {
     std::unique_ptr<TrendWindow> window;
 
     // Pixels of exactly this colour inside the plot area, away from its edges
-    // where the axes are drawn.
-    int pixels_of(const QColor& colour) {
+    // where the axes are drawn; only between two times when given.
+    int pixels_of(const QColor& colour, std::optional<std::pair<Time, Time>> between = {}) {
         QCoreApplication::processEvents();
         const QImage image = window->chart().grab().toImage();
-        const QRect plot = window->chart().plot_rect().adjusted(3, 3, -3, -3);
+        QRect plot = window->chart().plot_rect().adjusted(3, 3, -3, -3);
+        if (between) {
+            plot.setLeft(x_at(between->first));
+            plot.setRight(x_at(between->second));
+        }
         int count = 0;
         for (int y = plot.top(); y <= plot.bottom(); ++y) {
             for (int x = plot.left(); x <= plot.right(); ++x) {
@@ -87,6 +93,16 @@ class TrendWindowTest : public QObject {
             }
         }
         return count;
+    }
+
+    // The pixel column a time is drawn in.
+    int x_at(Time t) {
+        const QRect plot = window->chart().plot_rect();
+        const QDateTimeAxis& axis = window->chart().time_axis();
+        const double t0 = static_cast<double>(axis.min().toMSecsSinceEpoch());
+        const double t1 = static_cast<double>(axis.max().toMSecsSinceEpoch());
+        return plot.left() + static_cast<int>(static_cast<double>(plot.width()) *
+                                              (static_cast<double>(ms_of(t)) - t0) / (t1 - t0));
     }
 
   private slots:
@@ -141,7 +157,9 @@ class TrendWindowTest : public QObject {
         QTest::newRow("1 min") << 0 << end - 60'000 << end;
         QTest::newRow("10 min") << 1 << end - 600'000 << end;
         QTest::newRow("1 h") << 2 << end - 3'600'000 << end;
-        QTest::newRow("all") << 3 << ms_of(kStart) << end;
+        // With everything in view the end moves in steps of a hundredth of
+        // the span or more: for ten minutes, to the next ten seconds.
+        QTest::newRow("all") << 3 << ms_of(kStart) << ms_of(kStart) + 600'000;
     }
     void eachTimeWindowSetsTheAxisRange() {
         QFETCH(int, span);
@@ -152,37 +170,71 @@ class TrendWindowTest : public QObject {
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), to);
     }
 
-    // A loop the board did not answer breaks every line there; once the
-    // breaks leave the view, the series that drew the pieces go too, so a
-    // board that missed replies for a while does not leave its cost behind.
-    void gapsBreakTheLinesAndTheirSeriesGoWhenOutOfView() {
-        QChart& chart = *window->chart().chart();
-        const auto series_count = [&] { return static_cast<std::size_t>(chart.series().size()); };
-        const std::size_t whole = series_count();
-        QCOMPARE(whole, engine::kMeterCount + trend::kMarkerKindCount);
-
-        // Every fourth loop of the next five minutes unanswered, then five
-        // minutes answered.
-        const auto loops = std::chrono::minutes{5} / kLoop;
-        for (long long i = 1; i <= 2 * loops; ++i) {
-            trend::Sample s{.time = kLast + i * kLoop};
-            if (i > loops || i % 4 != 0) {
-                s.values.fill(100.0f);
+    // Loops the board did not answer leave a gap in every line, and a single
+    // answered loop among them still shows.
+    void unansweredLoopsAreGapsAndALoneAnswerShows() {
+        const auto stretch = std::chrono::seconds{20} / kLoop;
+        Time t = kLast;
+        const auto add = [&](bool answered) {
+            t += kLoop;
+            trend::Sample s{.time = t};
+            if (answered) {
+                // Apart, so that no line covers another.
+                for (const auto& [m, v] : {std::pair{Meter::Phase, 300.0f},
+                                           {Meter::Current, 200.0f},
+                                           {Meter::Tracking, 0.0f},
+                                           {Meter::Potentiometer, 50.0f},
+                                           {Meter::AcCurrent, 400.0f}}) {
+                    s.values[engine::index_of(m)] = v;
+                }
             }
             history.append(s);
+        };
+        for (long long i = 0; i < stretch; ++i) {
+            add(false);
         }
-        window->set_span(TrendWindow::Span::TenMinutes);
-        QVERIFY(series_count() > whole + 10 * engine::kMeterCount);
-        const int broken = pixels_of(window->chart().colour(Meter::Phase));
+        const Time gap_end = t;
+        add(true);
+        const Time lone = t;
+        for (long long i = 0; i < stretch; ++i) {
+            add(false);
+        }
+        for (long long i = 0; i < stretch; ++i) {
+            add(true);
+        }
+        window->refresh();
+        const QColor phase = window->chart().colour(Meter::Phase);
+        const auto ms = std::chrono::milliseconds{1000};
+        QCOMPARE(pixels_of(phase, {{kLast + ms, gap_end - ms}}), 0);
+        QVERIFY(pixels_of(phase, {{lone - ms, lone + ms}}) > 0);
+        QCOMPARE(pixels_of(phase, {{lone + ms, lone + stretch * kLoop - ms}}), 0);
+        QVERIFY(pixels_of(phase, {{t - std::chrono::seconds{15}, t - ms}}) > 20);
+    }
 
-        window->set_span(TrendWindow::Span::Minute);
-        QCOMPARE_LE(series_count(), whole + engine::kMeterCount * 4);
-        for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
-            QVERIFY(window->chart().legend_marker(static_cast<Meter>(i))->isVisible());
+    // Thinned to a pixel column's lowest and highest value, hours of data
+    // still show a reading that stood out for one loop.
+    void aOneLoopSpikeShowsWithHoursInView() {
+        const auto loops = std::chrono::hours{3} / kLoop;
+        Time t = kLast;
+        for (long long i = 1; i <= loops; ++i) {
+            t += kLoop;
+            trend::Sample s{.time = t};
+            s.values[engine::index_of(Meter::Current)] = i == loops / 2 ? 980.0f : 100.0f;
+            history.append(s);
         }
-        // Back to the broken stretch: the same picture as before.
-        window->set_span(TrendWindow::Span::TenMinutes);
-        QCOMPARE(pixels_of(window->chart().colour(Meter::Phase)), broken);
+        window->set_span(TrendWindow::Span::All);
+        const QColor current = window->chart().colour(Meter::Current);
+        const QRect plot = window->chart().plot_rect();
+        // Above the line at 100 and the other meters' bands lies only the spike.
+        QCoreApplication::processEvents();
+        const QImage image = window->chart().grab().toImage();
+        int above = 0;
+        for (int y = plot.top() + 3; y < plot.top() + plot.height() / 10; ++y) {
+            for (int x = plot.left() + 3; x < plot.right() - 3; ++x) {
+                above += image.pixelColor(x, y).rgb() == current.rgb() ? 1 : 0;
+            }
+        }
+        QVERIFY(above > 0);
     }
 
     void panningBackStopsFollowingUntilTheEnd() {
@@ -211,6 +263,17 @@ class TrendWindowTest : public QObject {
         window->refresh();
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), before);
         window->set_paused(false);
+        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), ms_of(kLast + kLoop));
+    }
+
+    void aMinimisedWindowDrawsNothingUntilRestored() {
+        window->set_span(TrendWindow::Span::Minute);
+        const qint64 before = window->chart().time_axis().max().toMSecsSinceEpoch();
+        window->showMinimized();
+        history.append(trend::Sample{.time = kLast + kLoop});
+        window->refresh();
+        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), before);
+        window->showNormal();
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), ms_of(kLast + kLoop));
     }
 

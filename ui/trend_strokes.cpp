@@ -1,0 +1,57 @@
+#include "ui/trend_strokes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace openframe::ui {
+
+namespace {
+
+// The column being gathered: its pixel column and the heights passed.
+struct Column {
+    double x = 0;
+    double low = 0;
+    double high = 0;
+
+    void flush(Strokes& out) const {
+        const int top = static_cast<int>(std::floor(low));
+        out.columns.append(
+            QRect(static_cast<int>(x), top, 2, static_cast<int>(std::floor(high)) - top + 2));
+    }
+};
+
+}  // namespace
+
+void add_strokes(const std::vector<trend::Point>& points, const PixelMap& map, Strokes& out) {
+    Column column;
+    QPointF last;
+    bool open = false;
+    for (const trend::Point& p : points) {
+        const QPointF here = map.at(p);
+        const double x = std::floor(here.x());
+        const double y = here.y();
+        if (open && !p.starts_run && x == column.x) {
+            column.low = std::min(column.low, y);
+            column.high = std::max(column.high, y);
+        } else if (open && !p.starts_run && x == column.x + 1) {
+            // The step from the last point is taken into this column's stroke.
+            column.flush(out);
+            column = {x, std::min(y, last.y()), std::max(y, last.y())};
+        } else {
+            if (open) {
+                column.flush(out);
+                if (!p.starts_run) {
+                    out.lines.append(QLineF(last, here));
+                }
+            }
+            column = {x, y, y};
+            open = true;
+        }
+        last = here;
+    }
+    if (open) {
+        column.flush(out);
+    }
+}
+
+}  // namespace openframe::ui
