@@ -298,7 +298,8 @@ bool Reader::read_block() {
 // what has been read.
 bool Reader::find_row_end() {
     const char* data = buffer_.data();
-    for (std::size_t i = scanned_; i < end_; ++i) {
+    const std::size_t limit = std::min(end_, row_ + kLongestRow);
+    for (std::size_t i = scanned_; i < limit; ++i) {
         const char c = data[i];
         if (c == '\0') {
             fail_at(line_ + newlines_in_row_,
@@ -333,8 +334,8 @@ bool Reader::find_row_end() {
             scan_ = Scan::Plain;
         }
     }
-    scanned_ = end_;
-    if (end_ - row_ > kLongestRow) {
+    scanned_ = limit;
+    if (limit - row_ == kLongestRow) {
         fail_at(line_, scan_ == Scan::Quoted
                            ? "a quote opened on this line is never closed: not CSV"
                            : "runs on for more than 64 KiB without a line end: not a recording");

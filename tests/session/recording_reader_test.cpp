@@ -80,6 +80,10 @@ TEST(RecordingReader, RefusesWhatIsNoRecordingAndSaysWhereAndWhy) {
              kHeader + kStart + "2026-12-16T00:41:03.123Z,1.000,,,,,,,,42,512,300,5,777,1,ON,\r\n",
              3,
              {"17 cells where a recording row has 18"}},
+            {"a line longer than any row",
+             kHeader + kStart + std::string(70'000, 'x') + "\r\n",
+             3,
+             {"more than 64 KiB", "not a recording"}},
             {"a blank line", kHeader + kStart + "\r\n" + kLoop, 3, {"1 cell where"}},
             {"a quoted event over two lines counts both",
              kHeader + "2026-12-16T00:41:02.873Z,0.750,,,,,,,,,,,,,,,,\"read error: a\r\nb\"\r\n" +
