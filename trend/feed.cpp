@@ -68,6 +68,16 @@ void TrendFeed::on_event(const engine::Event& event) {
         case Event::Kind::ReadFailed:
             history_.append(Marker{clock_(), Marker::Kind::ReadError, *engine::event_text(event)});
             break;
+        case Event::Kind::Disconnected:
+            disconnected_ = true;
+            break;
+        case Event::Kind::Connected:
+            if (disconnected_) {
+                history_.append(
+                    Marker{clock_(), Marker::Kind::Reconnect, *engine::event_text(event, true)});
+            }
+            disconnected_ = false;
+            break;
         default:
             break;
     }

@@ -1,5 +1,5 @@
 // Fills a History from the poll cycle: a sample per monitoring loop, a marker
-// per action, written setting and read error.
+// per action, written setting, read error and return of a lost line.
 #pragma once
 
 #include <functional>
@@ -28,6 +28,8 @@ class TrendFeed final : public engine::Observer {
   private:
     History& history_;
     Clock clock_;
+    // A connection after a lost one is a reconnect, as the recorder has it.
+    bool disconnected_ = false;
 };
 
 }  // namespace openframe::trend

@@ -33,13 +33,22 @@ struct Sample {
 };
 
 struct Marker {
-    enum class Kind : std::uint8_t { Start, Stop, Write, SettingWritten, ReadError, Alarm };
+    enum class Kind : std::uint8_t {
+        Start,
+        Stop,
+        Write,
+        SettingWritten,
+        ReadError,
+        Alarm,
+        Reconnect
+    };
 
     Time time{};
     Kind kind = Kind::Start;
-    std::string text;  // "start", "set f=128", "read error: ...", "alarm current>800"
+    // "start", "set f=128", "read error: ...", "alarm current>800", "reconnected"
+    std::string text;
 };
-inline constexpr std::size_t kMarkerKindCount = 6;
+inline constexpr std::size_t kMarkerKindCount = 7;
 
 constexpr std::size_t index_of(Marker::Kind k) {
     return static_cast<std::size_t>(k);

@@ -139,5 +139,28 @@ TEST(TrendFeed, MarkersForActionsWrittenSettingsAndReadErrors) {
     }
 }
 
+// Only a connection that follows a lost one is marked, once however often
+// the loss was reported, as the recorder writes "reconnected".
+TEST(TrendFeed, AReconnectMarksTheLineComingBack) {
+    using K = Event::Kind;
+    History history;
+    long long now = 0;
+    TrendFeed feed(history, [&now] { return at(now); });
+    const std::vector<K> events{K::Connected,    K::ReadStarted, K::Disconnected,
+                                K::Connected,    K::Connected,   K::Disconnected,
+                                K::Disconnected, K::ReadStarted, K::Connected};
+    for (const K kind : events) {
+        now += 100;
+        feed.on_event(Event{.kind = kind});
+    }
+    ASSERT_EQ(history.marker_count(), 2u);
+    for (std::size_t i = 0; i < history.marker_count(); ++i) {
+        EXPECT_EQ(history.marker(i).kind, Marker::Kind::Reconnect);
+        EXPECT_EQ(history.marker(i).text, "reconnected");
+    }
+    EXPECT_EQ(history.marker(0).time, at(400));
+    EXPECT_EQ(history.marker(1).time, at(900));
+}
+
 }  // namespace
 }  // namespace openframe::trend

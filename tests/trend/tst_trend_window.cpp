@@ -38,6 +38,7 @@ void fill(trend::History& history) {
         {360, Marker::Kind::ReadError},
         {540, Marker::Kind::Stop},
         {570, Marker::Kind::Alarm},
+        {585, Marker::Kind::Reconnect},
     }};
     std::size_t next_marker = 0;
     const auto loops = kFilled / kLoop;

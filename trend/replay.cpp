@@ -1,0 +1,82 @@
+#include "trend/replay.h"
+
+#include <string>
+
+namespace openframe::trend {
+
+namespace {
+
+using engine::Meter;
+using session::RecordedRow;
+
+void put(Sample& sample, Meter m, const std::optional<std::int32_t>& value) {
+    if (value) {
+        sample.values[engine::index_of(m)] = static_cast<float>(*value);
+    }
+}
+
+}  // namespace
+
+std::optional<Marker::Kind> marker_kind_of(std::string_view event_text) {
+    using Kind = Marker::Kind;
+    if (event_text == "start") {
+        return Kind::Start;
+    }
+    if (event_text == "stop") {
+        return Kind::Stop;
+    }
+    if (event_text == "write") {
+        return Kind::Write;
+    }
+    if (event_text == "reconnected") {
+        return Kind::Reconnect;
+    }
+    if (event_text.starts_with("set ")) {
+        return Kind::SettingWritten;
+    }
+    if (event_text.starts_with("read error: ")) {
+        return Kind::ReadError;
+    }
+    // Both the trip ("alarm current>800") and its end ("alarm cleared ...").
+    if (event_text.starts_with("alarm ")) {
+        return Kind::Alarm;
+    }
+    return std::nullopt;
+}
+
+Replay load_recording(const std::filesystem::path& file, const session::Progress& progress,
+                      const session::ReadOptions& options) {
+    Replay replay;
+    const auto on_row = [&replay](const RecordedRow& row) {
+        switch (row.kind) {
+            case RecordedRow::Kind::Settings:
+                break;
+            case RecordedRow::Kind::Loop: {
+                Sample sample{.time = row.time};
+                put(sample, Meter::Potentiometer, row.potentiometer);
+                put(sample, Meter::Phase, row.phase);
+                put(sample, Meter::Current, row.current);
+                // The file holds tracking as the panel shows it already.
+                put(sample, Meter::Tracking, row.tracking);
+                put(sample, Meter::AcCurrent, row.ac_current);
+                replay.history.append(sample);
+                break;
+            }
+            case RecordedRow::Kind::Event:
+                if (const auto kind = marker_kind_of(row.event)) {
+                    if (*kind == Marker::Kind::Start && !replay.first_start) {
+                        replay.first_start = row.time;
+                    }
+                    replay.history.append(Marker{row.time, *kind, std::string(row.event)});
+                }
+                break;
+        }
+    };
+    const session::RecordingSummary summary =
+        session::read_recording(file, on_row, progress, options);
+    replay.incomplete_line = summary.incomplete_line;
+    replay.rows = summary.rows;
+    return replay;
+}
+
+}  // namespace openframe::trend
