@@ -97,7 +97,7 @@ const Lines& Thinning::lines(const History& history, MeterSet meters, Time t0, T
                            grid_.columns == static_cast<std::int64_t>(columns) && meters_ == meters;
     // Samples only appended: the first is where it was and the last walked
     // is still at its index.
-    const bool appended = same_view && !history.empty() && next_ <= history.size() &&
+    const bool appended = same_view && history.size() > 0 && next_ <= history.size() &&
                           history.sample(0).time == first_ &&
                           (next_ == 0 || history.sample(next_ - 1).time == last_);
     if (!appended) {
@@ -116,7 +116,7 @@ const Lines& Thinning::lines(const History& history, MeterSet meters, Time t0, T
         }
         add(s);
     }
-    if (!history.empty()) {
+    if (history.size() > 0) {
         first_ = history.sample(0).time;
         last_ = next_ > 0 ? history.sample(next_ - 1).time : Time{};
     }

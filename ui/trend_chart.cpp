@@ -50,15 +50,14 @@ static_assert(kNarrowMinimum <= engine::shown_tracking(0));
 constexpr double kMarkerRow = 0.96;
 
 // What the markers look like. Each kind has a colour no meter uses, so a
-// marker never reads as a reading (Reconnect's green is lighter than the AC
-// current's):
+// marker never reads as a reading:
 //   Start           blue circle         the generator was started
 //   Stop            purple square       the generator was stopped
 //   Write           orange circle       the settings were stored on the board
 //   SettingWritten  teal circle         a set frame went out ("set f=128")
 //   ReadError       brown square        a read failed ("read error: ...")
 //   Alarm           magenta square      a limit tripped or cleared ("alarm current>800")
-//   Reconnect       green triangle      the line came back after it was lost
+//   Reconnect       olive triangle      the line came back after it was lost
 struct MarkerStyle {
     const char* name;
     QColor colour;
@@ -72,7 +71,7 @@ const std::array<MarkerStyle, trend::kMarkerKindCount>& marker_styles() {
         {"Set", QColor(0, 150, 150), QScatterSeries::MarkerShapeCircle},
         {"Read error", QColor(139, 69, 19), QScatterSeries::MarkerShapeRectangle},
         {"Alarm", QColor(230, 0, 230), QScatterSeries::MarkerShapeRectangle},
-        {"Reconnect", QColor(0, 200, 0), QScatterSeries::MarkerShapeTriangle},
+        {"Reconnect", QColor(128, 128, 0), QScatterSeries::MarkerShapeTriangle},
     }};
     return styles;
 }

@@ -160,6 +160,10 @@ TEST(Thinning, GivesWhatAWholeWalkGivesWhateverHappenedBetween) {
             ASSERT_EQ(thinned[m], whole[m]) << "meter " << m << " at " << t;
         }
     };
+    // Markers come before the first loop's sample.
+    history.append(Marker{at(0), Marker::Kind::Start, "start"});
+    same(0, 300'000, 320);
+    same(0, 300'000, 320);
     grow(10);
     for (int step = 0; step < 200; ++step) {
         // A fixed range that the history grows into and past.
