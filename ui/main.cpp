@@ -32,6 +32,10 @@ struct Options {
                                  QStringLiteral("Let --record replace an existing FILE.")};
     QCommandLineOption trends{QStringLiteral("trends"),
                               QStringLiteral("Open the trend view at start.")};
+    QCommandLineOption open{QStringLiteral("open"),
+                            QStringLiteral("Open the recording FILE (CSV) in a trend window of "
+                                           "its own at start; may be given more than once."),
+                            QStringLiteral("FILE")};
     QCommandLineOption publish{
         QStringLiteral("publish"),
         QStringLiteral("Publish readings, state and events to an MQTT broker: "
@@ -67,7 +71,7 @@ void describe(QCoreApplication& app, QCommandLineParser& args, const Options& op
     args.addVersionOption();
     for (const QCommandLineOption* option :
          {&options.port, &options.connect, &options.record, &options.overwrite, &options.trends,
-          &options.publish, &options.ca, &options.mqtt_auth}) {
+          &options.open, &options.publish, &options.ca, &options.mqtt_auth}) {
         args.addOption(*option);
     }
     // Prints help or version and exits, or reports a wrong option and exits.
@@ -142,6 +146,9 @@ int main(int argc, char* argv[]) {
             window.panel().connect_port();
         }
         window.show();
+        for (const QString& recording : args.values(options.open)) {
+            window.open_recording(recording);
+        }
         QApplication::exec();
         window.publishing().stop();
     } catch (const std::exception& error) {

@@ -18,6 +18,8 @@
 #include "ui/elided_label.h"
 #include "ui/limits_dialog.h"
 #include "ui/publishing.h"
+#include "ui/recording_load.h"
+#include "ui/replay_window.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
 #include "ui/trend_window.h"
@@ -178,9 +180,26 @@ void MainWindow::show_trends() {
     trends_->refresh();
 }
 
+void MainWindow::open_recording(const QString& path) {
+    RecordingLoad::start(this, path, [this, path](std::shared_ptr<const trend::Replay> replay) {
+        auto* window = new ReplayWindow(std::move(replay), path, this);
+        window->show();
+    });
+}
+
+void MainWindow::choose_recording_to_open() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open recording"), {},
+                                                      tr("Recordings (*.csv);;All files (*)"));
+    if (!path.isEmpty()) {
+        open_recording(path);
+    }
+}
+
 void MainWindow::build_menus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Record session..."), this, &MainWindow::choose_recording_file);
+    file->addAction(tr("&Open recording\u2026"), this, &MainWindow::choose_recording_to_open)
+        ->setObjectName(QStringLiteral("OpenRecording"));
     stop_recording_action_ =
         file->addAction(tr("S&top recording"), this, &MainWindow::stop_recording);
     stop_recording_action_->setEnabled(false);

@@ -58,6 +58,11 @@ class MainWindow final : public QMainWindow {
     void show_trends();
     const trend::History& history() const { return history_; }
 
+    // File -> Open recording...: the run in a trend window of its own, read
+    // on a thread of its own while polling goes on; a file that is no
+    // recording gets one message and opens nothing.
+    void open_recording(const QString& path);
+
     // View -> Limits...: the dialog; its rows are kept across restarts.
     void show_limits();
     const LimitRows& limit_rows() const { return limit_rows_; }
@@ -100,6 +105,7 @@ class MainWindow final : public QMainWindow {
     void update_preset_actions();
     void refresh_trends();
     void choose_recording_file();
+    void choose_recording_to_open();
     void choose_settings_to_save();
     void choose_settings_to_load();
     void show_about();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPalette>
 #include <QPen>
+#include <QRegion>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -30,6 +31,8 @@ constexpr int kLineWidth = 2;
 // as one for each, and costs a quarter to draw.
 constexpr int kMarkerSize = 9;
 constexpr int kMarkerColumnPixels = 4;
+// A dashed line: this many pixel columns drawn, as many left out.
+constexpr int kDash = 5;
 
 // Phase, current and AC current share the left axis up to the largest of
 // their bars; potentiometer and tracking (as shown) share the right one.
@@ -74,6 +77,18 @@ const std::array<MarkerStyle, trend::kMarkerKindCount>& marker_styles() {
         {"Reconnect", QColor(128, 128, 0), QScatterSeries::MarkerShapeTriangle},
     }};
     return styles;
+}
+
+// Upright stripes across the plot, kDash pixels wide and as far apart: a
+// line drawn through them is dashed wherever it goes, however its points
+// lie.
+QRegion dash_stripes(const QRectF& plot) {
+    QRegion stripes;
+    const QRect area = plot.toAlignedRect();
+    for (int x = area.left(); x <= area.right(); x += 2 * kDash) {
+        stripes += QRect(x, area.top(), kDash, area.height());
+    }
+    return stripes;
 }
 
 qreal x_of(trend::Time t) {
@@ -218,12 +233,25 @@ void TrendChart::dim_legend_entry(QLegendMarker& marker, bool shown) {
     marker.setLabelBrush(brush);
 }
 
+void TrendChart::set_overlay(const trend::History* history, std::chrono::milliseconds shift) {
+    overlay_ = history;
+    overlay_shift_ = shift;
+    overlay_thinning_ = {};
+    thin(drawn_t0_, drawn_t1_);
+    viewport()->update();
+}
+
 void TrendChart::thin(trend::Time t0, trend::Time t1) {
     trend::MeterSet meters;
     for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
         meters[i] = shown(static_cast<Meter>(i));
     }
-    points_ = &thinning_.lines(history_, meters, t0, t1, static_cast<std::size_t>(plot_width()));
+    const auto columns = static_cast<std::size_t>(plot_width());
+    points_ = &thinning_.lines(history_, meters, t0, t1, columns);
+    overlay_points_ = overlay_ == nullptr
+                          ? nullptr
+                          : &overlay_thinning_.lines(*overlay_, meters, t0 - overlay_shift_,
+                                                     t1 - overlay_shift_, columns);
 }
 
 void TrendChart::draw(trend::Time t0, trend::Time t1) {
@@ -248,17 +276,25 @@ void TrendChart::drawForeground(QPainter* painter, const QRectF& rect) {
     painter->save();
     painter->setClipRect(plot);
     for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
-        if (shown(static_cast<Meter>(i))) {
-            paint_line(*painter, static_cast<Meter>(i), plot);
+        if (!shown(static_cast<Meter>(i))) {
+            continue;
         }
+        // The run compared with goes underneath, dashed.
+        if (overlay_points_ != nullptr) {
+            paint_line(*painter, static_cast<Meter>(i), plot, (*overlay_points_)[i],
+                       overlay_shift_);
+        }
+        paint_line(*painter, static_cast<Meter>(i), plot, (*points_)[i], std::nullopt);
     }
     painter->restore();
 }
 
-void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot) const {
+void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot,
+                            const std::vector<trend::Point>& points,
+                            std::optional<std::chrono::milliseconds> dashed_shift) const {
     const QValueAxis& axis = on_narrow_axis(m) ? *narrow_axis_ : *wide_axis_;
     const PixelMap map{
-        .t0 = drawn_t0_,
+        .t0 = drawn_t0_ - dashed_shift.value_or(std::chrono::milliseconds{0}),
         .left = plot.left(),
         .x_scale = plot.width() / static_cast<double>((drawn_t1_ - drawn_t0_).count()),
         .bottom = plot.bottom(),
@@ -266,13 +302,17 @@ void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot) cons
         .minimum = axis.min(),
     };
     strokes_.clear();
-    add_strokes((*points_)[engine::index_of(m)], map, strokes_);
+    add_strokes(points, map, strokes_);
     // A pen wider than a pixel turns every stroke into an outline to fill,
     // which took the raster engine hundreds of milliseconds for a line with
     // hours in view. Columns are filled as two-pixel rectangles instead, and
     // the few strokes between columns apart are drawn twice with a one-pixel
     // pen, which takes the engine's fast path.
     const QColor c = colour(m);
+    if (dashed_shift) {
+        painter.save();
+        painter.setClipRegion(dash_stripes(plot), Qt::IntersectClip);
+    }
     for (const QRect& column : strokes_.columns) {
         painter.fillRect(column, c);
     }
@@ -283,6 +323,9 @@ void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot) cons
     painter.translate(1, 1);
     painter.drawLines(strokes_.lines);
     painter.translate(-1, -1);
+    if (dashed_shift) {
+        painter.restore();
+    }
 }
 
 void TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t columns) {

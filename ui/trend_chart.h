@@ -19,6 +19,8 @@
 #include <QValueAxis>
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "engine/meters.h"
@@ -36,6 +38,10 @@ class TrendChart final : public QChartView {
 
     // Draws [t0, t1] thinned to one column per pixel of the plot's width.
     void draw(trend::Time t0, trend::Time t1);
+
+    // Another run drawn dashed under this one, its times moved by shift so
+    // that both line up; nullptr for none. The chart reads it, never owns it.
+    void set_overlay(const trend::History* history, std::chrono::milliseconds shift);
 
     // Pixel columns of the plot area: what the thinning aims at.
     int plot_width() const;
@@ -61,7 +67,10 @@ class TrendChart final : public QChartView {
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
   private:
-    void paint_line(QPainter& painter, engine::Meter m, const QRectF& plot) const;
+    // Dashed, and its times moved by the shift, for the run compared with.
+    void paint_line(QPainter& painter, engine::Meter m, const QRectF& plot,
+                    const std::vector<trend::Point>& points,
+                    std::optional<std::chrono::milliseconds> dashed_shift) const;
     void thin(trend::Time t0, trend::Time t1);
     std::size_t marker_columns() const;
     void draw_markers(trend::Time t0, trend::Time t1, std::size_t columns);
@@ -80,6 +89,10 @@ class TrendChart final : public QChartView {
     // by thinning_ until the next draw.
     trend::Thinning thinning_;
     const trend::Lines* points_ = nullptr;
+    const trend::History* overlay_ = nullptr;
+    std::chrono::milliseconds overlay_shift_{};
+    trend::Thinning overlay_thinning_;
+    const trend::Lines* overlay_points_ = nullptr;
     // Reused by every paint, so painting allocates nothing once warm.
     mutable Strokes strokes_;
     std::array<QScatterSeries*, trend::kMarkerKindCount> markers_{};

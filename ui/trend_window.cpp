@@ -59,8 +59,8 @@ int whole_seconds(milliseconds d) {
 
 }  // namespace
 
-TrendWindow::TrendWindow(const trend::History& history, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+TrendWindow::TrendWindow(const trend::History& history, QWidget* parent, Source source)
+    : QWidget(parent, source == Source::Live ? Qt::Window : Qt::Widget),
       history_(history),
       chart_(new TrendChart(history, this)),
       span_box_(new QComboBox(this)),
@@ -75,7 +75,7 @@ TrendWindow::TrendWindow(const trend::History& history, QWidget* parent)
     for (const char* name : kSpanNames) {
         span_box_->addItem(QString::fromLatin1(name));
     }
-    span_box_->setCurrentIndex(static_cast<int>(Span::Minute));
+    span_box_->setCurrentIndex(static_cast<int>(source == Source::Live ? Span::Minute : Span::All));
     follow_->setObjectName(QStringLiteral("Follow"));
     follow_->setCheckable(true);
     follow_->setChecked(true);
@@ -97,6 +97,11 @@ TrendWindow::TrendWindow(const trend::History& history, QWidget* parent)
     layout->addLayout(controls);
     layout->addWidget(chart_, 1);
     layout->addWidget(pan_);
+
+    if (source == Source::Recording) {
+        follow_->hide();
+        pause_->hide();
+    }
 
     connect(span_box_, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
     connect(follow_, &QPushButton::toggled, this, &TrendWindow::set_following);
@@ -183,7 +188,7 @@ void TrendWindow::ask_and_export() {
 void TrendWindow::refresh() {
     // Nothing is drawn that nobody sees: a minimised window is still
     // "visible" to Qt.
-    if (paused_ || !isVisible() || isMinimized()) {
+    if (paused_ || !isVisible() || window()->isMinimized()) {
         return;
     }
     redraw();
@@ -201,10 +206,38 @@ void TrendWindow::showEvent(QShowEvent* event) {
     refresh();
 }
 
+void TrendWindow::set_overlay(const trend::History* history, std::chrono::milliseconds shift) {
+    overlay_ = history;
+    overlay_shift_ = shift;
+    chart_->set_overlay(history, shift);
+    drawn_once_ = false;
+    refresh();
+}
+
+bool TrendWindow::nothing_to_show() const {
+    return history_.empty() && (overlay_ == nullptr || overlay_->empty());
+}
+
+trend::Time TrendWindow::earliest() const {
+    if (overlay_ == nullptr || overlay_->empty()) {
+        return history_.earliest();
+    }
+    const trend::Time other = overlay_->earliest() + overlay_shift_;
+    return history_.empty() ? other : std::min(history_.earliest(), other);
+}
+
+trend::Time TrendWindow::latest() const {
+    if (overlay_ == nullptr || overlay_->empty()) {
+        return history_.latest();
+    }
+    const trend::Time other = overlay_->latest() + overlay_shift_;
+    return history_.empty() ? other : std::max(history_.latest(), other);
+}
+
 TrendWindow::Range TrendWindow::view_range() const {
-    const trend::Time last = history_.empty() ? trend::wall_clock_now() : history_.latest();
+    const trend::Time last = nothing_to_show() ? trend::wall_clock_now() : latest();
     if (span() == Span::All) {
-        const trend::Time first = history_.empty() ? last : history_.earliest();
+        const trend::Time first = nothing_to_show() ? last : earliest();
         const trend::Time start = std::min(first, last - kShortestSpan);
         return {start, stepped_end(start, last)};
     }
@@ -215,21 +248,20 @@ TrendWindow::Range TrendWindow::view_range() const {
 
 void TrendWindow::update_pan_bar() {
     const QSignalBlocker quiet(pan_);
-    if (span() == Span::All || history_.empty()) {
+    if (span() == Span::All || nothing_to_show()) {
         pan_->setRange(0, 0);
         pan_->setEnabled(false);
         return;
     }
     // In whole seconds from the oldest entry to where the view starts.
     const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
-    const int last_start =
-        std::max(0, whole_seconds(history_.latest() - history_.earliest() - length));
+    const int last_start = std::max(0, whole_seconds(latest() - earliest() - length));
     pan_->setEnabled(last_start > 0);
     pan_->setRange(0, last_start);
     pan_->setPageStep(whole_seconds(length));
     pan_->setSingleStep(std::max(1, whole_seconds(length) / 10));
     const Range r = view_range();
-    pan_->setValue(following_ ? last_start : whole_seconds(r.t0 - history_.earliest()));
+    pan_->setValue(following_ ? last_start : whole_seconds(r.t0 - earliest()));
 }
 
 void TrendWindow::pan_to(int position) {
@@ -238,7 +270,7 @@ void TrendWindow::pan_to(int position) {
         return;
     }
     const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
-    view_end_ = history_.earliest() + seconds{position} + length;
+    view_end_ = earliest() + seconds{position} + length;
     following_ = false;
     {
         const QSignalBlocker quiet(follow_);
@@ -251,13 +283,15 @@ void TrendWindow::redraw() {
     update_pan_bar();
     const Range range = view_range();
     const int width = chart_->plot_width();
-    if (drawn_once_ && drawn_revision_ == history_.revision() && drawn_ == range &&
-        drawn_width_ == width) {
+    const std::uint64_t overlay_revision = overlay_ == nullptr ? 0 : overlay_->revision();
+    if (drawn_once_ && drawn_revision_ == history_.revision() &&
+        drawn_overlay_revision_ == overlay_revision && drawn_ == range && drawn_width_ == width) {
         return;
     }
     chart_->draw(range.t0, range.t1);
     drawn_once_ = true;
     drawn_revision_ = history_.revision();
+    drawn_overlay_revision_ = overlay_revision;
     drawn_ = range;
     drawn_width_ = width;
 }

@@ -30,7 +30,17 @@ class TrendWindow final : public QWidget {
     // How much time the plot spans, in the order the selector offers them.
     enum class Span { Minute, TenMinutes, Hour, All };
 
-    explicit TrendWindow(const trend::History& history, QWidget* parent = nullptr);
+    // Live: a window of its own, following the board. Recording: a part of
+    // another window, showing a finished run, everything in view at first;
+    // nothing there follows or pauses.
+    enum class Source { Live, Recording };
+
+    explicit TrendWindow(const trend::History& history, QWidget* parent = nullptr,
+                         Source source = Source::Live);
+
+    // Another run drawn dashed under this one, its times moved by shift.
+    // The view spans both.
+    void set_overlay(const trend::History* history, std::chrono::milliseconds shift);
 
     Span span() const;
     void set_span(Span span);
@@ -67,11 +77,17 @@ class TrendWindow final : public QWidget {
 
     void redraw();
     Range view_range() const;
+    // The time span of the history and the overlay together.
+    bool nothing_to_show() const;
+    trend::Time earliest() const;
+    trend::Time latest() const;
     void update_pan_bar();
     void pan_to(int position);
     void ask_and_export();
 
     const trend::History& history_;
+    const trend::History* overlay_ = nullptr;
+    std::chrono::milliseconds overlay_shift_{};
     TrendChart* chart_;
     QComboBox* span_box_;
     QPushButton* follow_;
@@ -83,6 +99,7 @@ class TrendWindow final : public QWidget {
     trend::Time view_end_{};
     // What is on screen, so a refresh with nothing new costs nothing.
     std::uint64_t drawn_revision_ = 0;
+    std::uint64_t drawn_overlay_revision_ = 0;
     Range drawn_{};
     int drawn_width_ = 0;
     bool drawn_once_ = false;
