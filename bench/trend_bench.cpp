@@ -12,6 +12,9 @@
 #ifdef OPENFRAME_TREND_WINDOW_BENCH
 #include <QApplication>
 
+#include "bench/long_recording.h"
+#include "trend/replay.h"
+#include "ui/replay_window.h"
 #include "ui/trend_window.h"
 #endif
 
@@ -105,11 +108,51 @@ void BM_TrendWindowRefresh(benchmark::State& state) {
         ++i;
         window.refresh();
         if (paint) {
-            window.chart().viewport()->repaint();
+            // What the window asked to have repainted, as the event loop
+            // would paint it.
+            QApplication::processEvents();
         }
     }
     state.counters["plot_width"] = window.chart().plot_width();
 }
+// A redraw when the view has moved (panned, resized, or the end of
+// everything-in-view stepped on): the whole range walked and the axes laid
+// out again, eight hours in view.
+void BM_TrendWindowFullRedraw(benchmark::State& state) {
+    trend::History history;
+    fill(history);
+    ui::TrendWindow window(history);
+    window.resize(1200, 600);
+    window.set_span(ui::TrendWindow::Span::All);
+    window.show();
+    QApplication::processEvents();
+    long long i = 0;
+    for (auto _ : state) {
+        window.chart().draw(history.earliest(),
+                            history.latest() + std::chrono::milliseconds{++i % 1000});
+        window.chart().viewport()->repaint();
+    }
+}
+BENCHMARK(BM_TrendWindowFullRedraw)->Unit(benchmark::kMicrosecond);
+
+// From an eight-hour recording on disk to its window drawn: what the operator
+// waits for after File > Open recording.
+void BM_OpenEightHourRecording(benchmark::State& state) {
+    const bench::LongRecording& recording = bench::long_recording();
+    const QString path = QString::fromStdString(recording.path().string());
+    for (auto _ : state) {
+        auto replay =
+            std::make_shared<const trend::Replay>(trend::load_recording(recording.path()));
+        ui::ReplayWindow window(std::move(replay), path);
+        window.resize(1200, 640);
+        window.show();
+        QApplication::processEvents();
+        window.trend().refresh();
+        window.trend().chart().viewport()->repaint();
+    }
+}
+BENCHMARK(BM_OpenEightHourRecording)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_TrendWindowRefresh)
     ->ArgNames({"paint", "span"})
     ->ArgsProduct({{0, 1},

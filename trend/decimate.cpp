@@ -100,6 +100,7 @@ const Lines& Thinning::lines(const History& history, MeterSet meters, Time t0, T
     const bool appended = same_view && history.size() > 0 && next_ <= history.size() &&
                           history.sample(0).time == first_ &&
                           (next_ == 0 || history.sample(next_ - 1).time == last_);
+    resumed_ = appended;
     if (!appended) {
         restart(history, meters, t0, t1, columns);
     }

@@ -71,6 +71,9 @@ class Thinning {
   public:
     const Lines& lines(const History& history, MeterSet meters, Time t0, Time t1,
                        std::size_t columns);
+    // Whether the last lines() went on from where the one before left off:
+    // the lines changed only from the column that was then the last.
+    bool resumed() const { return resumed_; }
 
   private:
     // The extremes of one column, put out as one or two points in time order.
@@ -105,6 +108,7 @@ class Thinning {
     Time first_{};
     Time last_{};
     bool walked_ = false;
+    bool resumed_ = false;
     Lines out_;
 };
 

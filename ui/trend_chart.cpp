@@ -27,10 +27,13 @@ using trend::Marker;
 
 // Line width in pixels, as the bars' colours are seen best.
 constexpr int kLineWidth = 2;
-// Markers are 9 pixels wide: one for every few pixel columns shows as much
-// as one for each, and costs a quarter to draw.
+// Markers are 9 pixels wide: one per 9 pixel columns shows as much as one
+// for each, and costs a ninth to draw.
 constexpr int kMarkerSize = 9;
-constexpr int kMarkerColumnPixels = 4;
+constexpr int kMarkerColumnPixels = kMarkerSize;
+// Pixels left of the last column drawn that a new sample may change: the
+// column itself, its stroke into the next, and the second pass a pixel over.
+constexpr int kChangedMargin = 4;
 // A dashed line: this many pixel columns drawn, as many left out.
 constexpr int kDash = 5;
 
@@ -255,6 +258,7 @@ void TrendChart::thin(trend::Time t0, trend::Time t1) {
 }
 
 void TrendChart::draw(trend::Time t0, trend::Time t1) {
+    const bool same_range = t0 == drawn_t0_ && t1 == drawn_t1_;
     drawn_t0_ = t0;
     drawn_t1_ = t1;
     const QString format = time_format(t0, t1);
@@ -263,8 +267,23 @@ void TrendChart::draw(trend::Time t0, trend::Time t1) {
     }
     time_axis_->setRange(date_time_of(t0), date_time_of(t1));
     thin(t0, t1);
-    draw_markers(t0, t1, marker_columns());
-    viewport()->update();
+    const bool markers_moved = draw_markers(t0, t1, marker_columns());
+    const bool only_appended = same_range && !markers_moved && thinning_.resumed() &&
+                               (overlay_ == nullptr || overlay_thinning_.resumed());
+    if (only_appended && t1 > t0) {
+        // Only the lines changed, and only from the column the newest sample
+        // drawn last time is in: the rest of the picture is left as it is.
+        const QRect plot = plot_rect();
+        const double scale = plot.width() / static_cast<double>((t1 - t0).count());
+        const int from =
+            plot.left() +
+            static_cast<int>(scale * static_cast<double>((drawn_latest_ - t0).count()));
+        viewport()->update(QRect(QPoint(std::max(plot.left(), from - kChangedMargin), plot.top()),
+                                 QPoint(plot.right() + 2, plot.bottom() + 2)));
+    } else {
+        viewport()->update();
+    }
+    drawn_latest_ = history_.size() > 0 ? history_.sample(history_.size() - 1).time : t0;
 }
 
 void TrendChart::drawForeground(QPainter* painter, const QRectF& rect) {
@@ -274,22 +293,24 @@ void TrendChart::drawForeground(QPainter* painter, const QRectF& rect) {
         return;
     }
     painter->save();
-    painter->setClipRect(plot);
+    // Often only the newest columns need painting: the rest are skipped.
+    const QRectF exposed = plot.intersected(rect);
+    painter->setClipRect(exposed);
     for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
         if (!shown(static_cast<Meter>(i))) {
             continue;
         }
         // The run compared with goes underneath, dashed.
         if (overlay_points_ != nullptr) {
-            paint_line(*painter, static_cast<Meter>(i), plot, (*overlay_points_)[i],
+            paint_line(*painter, static_cast<Meter>(i), plot, exposed, (*overlay_points_)[i],
                        overlay_shift_);
         }
-        paint_line(*painter, static_cast<Meter>(i), plot, (*points_)[i], std::nullopt);
+        paint_line(*painter, static_cast<Meter>(i), plot, exposed, (*points_)[i], std::nullopt);
     }
     painter->restore();
 }
 
-void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot,
+void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot, const QRectF& exposed,
                             const std::vector<trend::Point>& points,
                             std::optional<std::chrono::milliseconds> dashed_shift) const {
     const QValueAxis& axis = on_narrow_axis(m) ? *narrow_axis_ : *wide_axis_;
@@ -313,8 +334,12 @@ void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot,
         painter.save();
         painter.setClipRegion(dash_stripes(plot), Qt::IntersectClip);
     }
+    const int first = static_cast<int>(exposed.left()) - 2;
+    const int last = static_cast<int>(exposed.right()) + 1;
     for (const QRect& column : strokes_.columns) {
-        painter.fillRect(column, c);
+        if (column.x() >= first && column.x() <= last) {
+            painter.fillRect(column, c);
+        }
     }
     QPen pen(c, 1);
     pen.setCosmetic(true);
@@ -328,7 +353,8 @@ void TrendChart::paint_line(QPainter& painter, Meter m, const QRectF& plot,
     }
 }
 
-void TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t columns) {
+bool TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t columns) {
+    bool moved = false;
     for (std::size_t i = 0; i < trend::kMarkerKindCount; ++i) {
         const auto points =
             trend::decimate_markers(history_, static_cast<Marker::Kind>(i), t0, t1, columns);
@@ -337,8 +363,13 @@ void TrendChart::draw_markers(trend::Time t0, trend::Time t1, std::size_t column
         for (const trend::MarkerPoint& p : points) {
             row.append(QPointF(x_of(p.time), kMarkerRow));
         }
-        markers_[i]->replace(row);
+        // Handing a series the points it has redraws it all the same.
+        if (markers_[i]->points() != row) {
+            markers_[i]->replace(row);
+            moved = true;
+        }
     }
+    return moved;
 }
 
 void TrendChart::show_marker_text(Marker::Kind kind, const QPointF& point, bool entered) {

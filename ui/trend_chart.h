@@ -68,12 +68,13 @@ class TrendChart final : public QChartView {
 
   private:
     // Dashed, and its times moved by the shift, for the run compared with.
-    void paint_line(QPainter& painter, engine::Meter m, const QRectF& plot,
+    void paint_line(QPainter& painter, engine::Meter m, const QRectF& plot, const QRectF& exposed,
                     const std::vector<trend::Point>& points,
                     std::optional<std::chrono::milliseconds> dashed_shift) const;
     void thin(trend::Time t0, trend::Time t1);
     std::size_t marker_columns() const;
-    void draw_markers(trend::Time t0, trend::Time t1, std::size_t columns);
+    // Whether any marker moved, came or went.
+    bool draw_markers(trend::Time t0, trend::Time t1, std::size_t columns);
     void show_marker_text(trend::Marker::Kind kind, const QPointF& point, bool entered);
     static void dim_legend_entry(QLegendMarker& marker, bool shown);
 
@@ -98,6 +99,8 @@ class TrendChart final : public QChartView {
     std::array<QScatterSeries*, trend::kMarkerKindCount> markers_{};
     trend::Time drawn_t0_{};
     trend::Time drawn_t1_{};
+    // The newest sample at the last draw.
+    trend::Time drawn_latest_{};
 };
 
 }  // namespace openframe::ui
