@@ -53,6 +53,15 @@ trend::Time stepped_end(trend::Time start, trend::Time last) {
     return start + (span + size - milliseconds{1}) / size * size;
 }
 
+// A view that follows moves on in steps of a twentieth of its length: in
+// between, the axis stands still and each loop paints only its own columns,
+// rather than the whole plot, its axes and labels moving a few pixels a loop.
+trend::Time following_end(trend::Time last, milliseconds length) {
+    const milliseconds step = length / 20;
+    const milliseconds since_epoch = last.time_since_epoch();
+    return trend::Time{(since_epoch + step - milliseconds{1}) / step * step};
+}
+
 int whole_seconds(milliseconds d) {
     return static_cast<int>(duration_cast<seconds>(d).count());
 }
@@ -242,7 +251,7 @@ TrendWindow::Range TrendWindow::view_range() const {
         return {start, stepped_end(start, last)};
     }
     const milliseconds length = kSpanLengths[static_cast<std::size_t>(span())];
-    const trend::Time end = following_ ? last : std::min(view_end_, last);
+    const trend::Time end = following_ ? following_end(last, length) : std::min(view_end_, last);
     return {end - length, end};
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "tests/support/special_files.h"
@@ -66,6 +67,13 @@ void fill(trend::History& history) {
 
 qint64 ms_of(Time t) {
     return t.time_since_epoch().count();
+}
+
+// Where a view that follows and spans length ends once the newest loop is at
+// t: the next twentieth of length, counted from the epoch.
+qint64 shown_end(Time t, qint64 length) {
+    const qint64 step = length / 20;
+    return (ms_of(t) + step - 1) / step * step;
 }
 
 }  // namespace
@@ -154,10 +162,15 @@ class TrendWindowTest : public QObject {
         QTest::addColumn<int>("span");
         QTest::addColumn<qint64>("from");
         QTest::addColumn<qint64>("to");
-        const qint64 end = ms_of(kLast);
-        QTest::newRow("1 min") << 0 << end - 60'000 << end;
-        QTest::newRow("10 min") << 1 << end - 600'000 << end;
-        QTest::newRow("1 h") << 2 << end - 3'600'000 << end;
+        // A view that follows ends at the newest loop, moved on to the next
+        // twentieth of its length.
+        for (const auto& [span, name, length] : {std::tuple{0, "1 min", qint64{60'000}},
+                                                 {1, "10 min", qint64{600'000}},
+                                                 {2, "1 h", qint64{3'600'000}}}) {
+            const qint64 end = shown_end(kLast, length);
+            QVERIFY(end >= ms_of(kLast) && end - ms_of(kLast) < length / 20);
+            QTest::newRow(name) << span << end - length << end;
+        }
         // With everything in view the end moves in steps of a hundredth of
         // the span or more: for ten minutes, to the next ten seconds.
         QTest::newRow("all") << 3 << ms_of(kStart) << ms_of(kStart) + 600'000;
@@ -253,29 +266,33 @@ class TrendWindowTest : public QObject {
 
         pan.setValue(pan.maximum());
         QVERIFY(window->following());
-        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), ms_of(kLast + kLoop));
+        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(),
+                 shown_end(kLast + kLoop, 60'000));
     }
 
     void pausedTheViewStandsStill() {
         window->set_span(TrendWindow::Span::Minute);
         const qint64 before = window->chart().time_axis().max().toMSecsSinceEpoch();
         window->set_paused(true);
-        history.append(trend::Sample{.time = kLast + kLoop});
+        // Far enough on for the view to move.
+        const Time later = kLast + std::chrono::seconds{5};
+        history.append(trend::Sample{.time = later});
         window->refresh();
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), before);
         window->set_paused(false);
-        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), ms_of(kLast + kLoop));
+        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), shown_end(later, 60'000));
     }
 
     void aMinimisedWindowDrawsNothingUntilRestored() {
         window->set_span(TrendWindow::Span::Minute);
         const qint64 before = window->chart().time_axis().max().toMSecsSinceEpoch();
         window->showMinimized();
-        history.append(trend::Sample{.time = kLast + kLoop});
+        const Time later = kLast + std::chrono::seconds{5};
+        history.append(trend::Sample{.time = later});
         window->refresh();
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), before);
         window->showNormal();
-        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), ms_of(kLast + kLoop));
+        QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), shown_end(later, 60'000));
     }
 
     void exportWritesThePlotAsPng() {
