@@ -13,10 +13,13 @@ struct Column {
     double low = 0;
     double high = 0;
 
-    void flush(Strokes& out) const {
+    // Two pixels wide, but one where the next column follows at once: that
+    // column covers the second pixel, and filling it twice is what a long
+    // dense line spent most of its painting on.
+    void flush(Strokes& out, int width) const {
         const int top = static_cast<int>(std::floor(low));
         out.columns.append(
-            QRect(static_cast<int>(x), top, 2, static_cast<int>(std::floor(high)) - top + 2));
+            QRect(static_cast<int>(x), top, width, static_cast<int>(std::floor(high)) - top + 2));
     }
 };
 
@@ -35,11 +38,11 @@ void add_strokes(const std::vector<trend::Point>& points, const PixelMap& map, S
             column.high = std::max(column.high, y);
         } else if (open && !p.starts_run && x == column.x + 1) {
             // The step from the last point is taken into this column's stroke.
-            column.flush(out);
+            column.flush(out, 1);
             column = {x, std::min(y, last.y()), std::max(y, last.y())};
         } else {
             if (open) {
-                column.flush(out);
+                column.flush(out, 2);
                 if (!p.starts_run) {
                     out.lines.append(QLineF(last, here));
                 }
@@ -50,7 +53,7 @@ void add_strokes(const std::vector<trend::Point>& points, const PixelMap& map, S
         last = here;
     }
     if (open) {
-        column.flush(out);
+        column.flush(out, 2);
     }
 }
 

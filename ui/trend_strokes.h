@@ -32,8 +32,8 @@ struct PixelMap {
 };
 
 struct Strokes {
-    // Pixel columns, two pixels wide, from the lowest to the highest height
-    // the line passes in each.
+    // Pixel columns from the lowest to the highest height the line passes in
+    // each, two pixels wide where the line does not go on in the next.
     QList<QRect> columns;
     QList<QLineF> lines;
     void clear() {
