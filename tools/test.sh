@@ -20,7 +20,9 @@ ctest --test-dir build/engine-only --output-on-failure
 cmake -S . -B build/all -DOPENFRAME_WERROR=ON
 cmake --build build/all -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build/all --output-on-failure --timeout 300
+# Two at a time: the tests mostly wait for the simulated board, and those that
+# must run alone say so (RUN_SERIAL).
+ctest --test-dir build/all --output-on-failure --timeout 300 -j"$jobs"
 
 # The same suite again with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
