@@ -29,6 +29,15 @@ const std::string kStart = "2026-12-16T00:41:02.873Z,0.750,,,,,,,,,,,,,,,,start\
 const std::string kLoop =
     "2026-12-16T00:41:03.123Z,1.000,,,,,,,,,42,512,300,5,777,1,Status - ON,\r\n";
 
+// The header, a Start and this many copies of one loop row.
+std::string run_of(int loops) {
+    std::string text = kHeader + kStart;
+    for (int i = 0; i < loops; ++i) {
+        text += kLoop;
+    }
+    return text;
+}
+
 std::vector<RecordedRow> rows_of(const std::filesystem::path& file,
                                  session::RecordingSummary* summary = nullptr,
                                  const session::Progress& progress = {},
@@ -252,10 +261,7 @@ TEST(RecordingReader, HandsOverEachRowWithItsCells) {
 TEST(RecordingReader, RefusesAFileThatGrowsWhileItIsRead) {
     const TempDir dir;
     const auto file = dir / "live.csv";
-    std::string text = kHeader + kStart;
-    for (int i = 0; i < 20; ++i) {
-        text += kLoop;
-    }
+    const std::string text = run_of(20);
     write_text(file, text);
     bool appended = false;
     const auto grow = [&](std::uint64_t, std::uint64_t) {
@@ -281,10 +287,7 @@ TEST(RecordingReader, RefusesAFileThatGrowsWhileItIsRead) {
 TEST(RecordingReader, ProgressCountsUpToTheSizeAndCanCancel) {
     const TempDir dir;
     const auto file = dir / "run.csv";
-    std::string text = kHeader + kStart;
-    for (int i = 0; i < 100; ++i) {
-        text += kLoop;
-    }
+    const std::string text = run_of(100);
     write_text(file, text);
     const session::ReadOptions small{.block_size = 1000};
 
