@@ -1,7 +1,9 @@
 // openframe-net-latency: the round trip of one query frame and its reply
 // through the panel's own link, for each port named: a local pty, socket://
 // and rfc2217:// names through ser2net. No tick in between: the reply is
-// taken as soon as it is complete, so the figure is the line's alone.
+// taken as soon as it is complete, so the figure is the line's alone. Also
+// how long each port took to open; the ports are opened one right after the
+// other, so ser2net may still hold the device for the one before.
 // Usage: openframe-net-latency [--frames N] PORT...
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,13 +26,14 @@ using Micros = std::chrono::duration<double, std::micro>;
 constexpr auto kReplyTimeout = std::chrono::seconds(1);
 constexpr auto kIdle = std::chrono::microseconds(50);
 constexpr int kWarmUp = 10;
-constexpr auto kServerRelease = std::chrono::seconds(1);
 
-void open(openframe::link::BoardLink& link, const std::string& port) {
+// Milliseconds from asking for the port to holding it open.
+double open(openframe::link::BoardLink& link, const std::string& port) {
+    const auto start = Clock::now();
     link.set_port_name(port);
     link.open(openframe::link::Diagnose::Yes);
     if (!link.opening()) {
-        return;
+        return Micros(Clock::now() - start).count() / 1000;
     }
     QEventLoop loop;
     QString failed;
@@ -44,6 +47,7 @@ void open(openframe::link::BoardLink& link, const std::string& port) {
     if (!failed.isEmpty()) {
         throw openframe::engine::LinkError(failed.toStdString());
     }
+    return Micros(Clock::now() - start).count() / 1000;
 }
 
 // Microseconds from writing the frame to holding the reply's carriage
@@ -87,11 +91,12 @@ int main(int argc, char* argv[]) {
         }
     }
     const std::string frame = openframe::engine::query_frame('p');
-    std::printf("%-36s %8s %8s %8s %8s %6s\n", "port", "median", "p90", "p99", "max", "lost");
+    std::printf("%-36s %9s %8s %8s %8s %8s %6s\n", "port", "open", "median", "p90", "p99", "max",
+                "lost");
     for (const std::string& port : ports) {
         openframe::link::BoardLink link;
         try {
-            open(link, port);
+            const double open_ms = open(link, port);
             std::vector<double> times;
             int lost = 0;
             for (int i = 0; i < kWarmUp + frames; ++i) {
@@ -110,16 +115,13 @@ int main(int argc, char* argv[]) {
                 std::printf("%-36s no replies\n", port.c_str());
                 continue;
             }
-            std::printf("%-36s %6.2f ms %5.2f ms %5.2f ms %5.2f ms %6d\n", port.c_str(),
-                        at(times, 0.5) / 1000, at(times, 0.9) / 1000, at(times, 0.99) / 1000,
-                        times.back() / 1000, lost);
+            std::printf("%-36s %6.1f ms %6.2f ms %5.2f ms %5.2f ms %5.2f ms %6d\n", port.c_str(),
+                        open_ms, at(times, 0.5) / 1000, at(times, 0.9) / 1000,
+                        at(times, 0.99) / 1000, times.back() / 1000, lost);
         } catch (const openframe::engine::LinkError& error) {
             std::printf("%-36s failed: %s\n", port.c_str(), error.what());
         }
         link.close();
-        // ser2net lets go of the device a moment after the client leaves; a
-        // connection at once to its other port would find the device busy.
-        std::this_thread::sleep_for(kServerRelease);
     }
     return 0;
 }

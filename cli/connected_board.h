@@ -23,7 +23,6 @@ class ConnectedBoard final : public QObject {
     ~ConnectedBoard() override;
 
     connection::Connection& connection() { return connection_; }
-    engine::PollCycle& cycle() { return connection_.cycle(); }
     const engine::BoardState& board() const { return connection_.board(); }
 
     // Runs the cycle until done() holds after a tick or the timeout passes

@@ -12,6 +12,7 @@
 #include "cli/errors.h"
 #include "cli/settings_output.h"
 #include "session/preset.h"
+#include "session/preset_apply.h"
 #include "session/timestamp.h"
 
 namespace openframe::cli {
@@ -34,12 +35,10 @@ void save(const Invocation& inv) {
     check_directory_of(file);
     ConnectedBoard board(inv.port);
     // Only values the board clearly stated are worth saving, as in the panel.
-    const engine::Reading pass = complete_first_pass(board, "first pass");
-    session::Preset preset;
-    preset.version = pass.version;
-    preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
-    preset.settings = pass.settings;
+    complete_first_pass(board, "first pass");
     try {
+        session::Preset preset = session::preset_of(board.board());
+        preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
         session::save_preset(file, preset);
     } catch (const session::PresetError& error) {
         throw PresetFileError(std::string("preset save: ") + error.what() +
@@ -60,7 +59,8 @@ void load(const Invocation& inv, std::ostream& out) {
     const engine::Reading pass = complete_first_pass(board, "first pass");
     std::vector<Assignment> assignments;
     std::vector<engine::Setting> keys;
-    for (const session::SettingChange& change : session::changes(pass.settings, preset)) {
+    for (const session::SettingChange& change :
+         session::plan_load(preset, board.board(), {}).settings) {
         assignments.emplace_back(change.setting, change.to);
         keys.push_back(change.setting);
     }

@@ -50,7 +50,7 @@ ExitCode run_scan(const Invocation& inv, std::ostream& out) {
     const engine::ScanPlan plan = plan_for(inv, board.board().value(engine::Setting::Freq));
     const ScanForm form = form_of(inv);
 
-    engine::ResonanceScan scan(board.cycle(), plan);
+    engine::ResonanceScan scan(board.connection(), plan);
     out << scan_header(form) << std::flush;
     std::size_t printed = 0;
     const auto step = [&] {

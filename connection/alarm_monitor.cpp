@@ -1,5 +1,7 @@
 #include "connection/alarm_monitor.h"
 
+#include <optional>
+
 namespace openframe::connection {
 
 AlarmMonitor::AlarmMonitor(Connection& connection, QObject* parent)
@@ -17,13 +19,18 @@ void AlarmMonitor::set_limits(std::vector<engine::Limit> limits) {
 }
 
 void AlarmMonitor::clear_all() {
+    // Whoever hears of a clear asks which are still on: none of these.
+    std::vector<std::size_t> were_active;
     for (std::size_t i = 0; i < watch_.limits().size(); ++i) {
         if (watch_.active(i)) {
+            were_active.push_back(i);
             since_[i] = QDateTime();
-            emit cleared(i);
         }
     }
     watch_.reset();
+    for (const std::size_t i : were_active) {
+        emit cleared(i);
+    }
 }
 
 void AlarmMonitor::on_reading(const engine::Reading& reading) {
@@ -38,13 +45,23 @@ void AlarmMonitor::on_reading(const engine::Reading& reading) {
         }
         since_[change.limit] = connection_.now();
         // Stop first, so whoever hears of the alarm hears of the Stop too.
-        const bool stop = watch_.limits()[change.limit].stop_output;
-        if (stop) {
-            connection_.send_action(engine::Action::Stop);
+        // An output the board reports off is not stopped again.
+        const engine::Limit& limit = watch_.limits()[change.limit];
+        std::optional<engine::Outcome> stop;
+        // A reading told after its line was lost still says what the
+        // board was doing.
+        const bool may_be_on =
+            connection_.board().output_may_be_on() ||
+            (reading.has(engine::Field::Status) && reading.status == engine::kStatusOn);
+        if (limit.stop_output && may_be_on) {
+            stop = connection_.send_action(engine::Action::Stop,
+                                           "alarm " + engine::limit_description(limit));
         }
         emit tripped(change.limit, since_[change.limit]);
-        if (stop) {
+        if (stop == engine::Outcome::Done) {
             emit stopped_output(change.limit);
+        } else if (stop == engine::Outcome::Refused) {
+            emit could_not_stop(change.limit);
         }
     }
 }

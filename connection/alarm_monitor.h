@@ -1,7 +1,8 @@
 // The alarms of one connection: every monitoring loop goes through the
 // limits, and a limit that trips or clears is told as a signal, with Stop
-// sent first when the limit asks for it. Stop is the only frame an alarm
-// ever causes.
+// sent first when the limit asks for it and the board's output is on. Stop
+// is the only frame an alarm ever causes, and it goes through the
+// connection's door like any other actor's, naming the alarm.
 #pragma once
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ class AlarmMonitor final : public QObject {
     void cleared(std::size_t limit);
     // The tripped limit sent Stop.
     void stopped_output(std::size_t limit);
+    // The tripped limit asked for Stop on an output that was on, and the
+    // line could not take it.
+    void could_not_stop(std::size_t limit);
 
   private:
     void on_reading(const engine::Reading& reading);

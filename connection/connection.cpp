@@ -42,11 +42,11 @@ void Connection::start() {
 void Connection::open(const std::string& port) {
     reconnect_timer_->stop();
     unconfirmed_ = false;
+    came_back_ = false;
     if (port != line_->port_name()) {
         // Another board, maybe: the old line's end is told, and the new one
         // begins with a fresh first pass.
-        cycle_.drop_link();
-        flush();
+        drop_on_purpose();
     }
     try {
         line_->set_port_name(port);
@@ -69,9 +69,17 @@ void Connection::open(const std::string& port) {
 void Connection::close() {
     reconnect_timer_->stop();
     unconfirmed_ = false;
-    cycle_.drop_link();
-    flush();
+    came_back_ = false;
+    drop_on_purpose();
     emit closed();
+}
+
+void Connection::drop_on_purpose() {
+    {
+        const QScopedValueRollback scope(closing_, true);
+        cycle_.drop_link();
+    }
+    flush();
 }
 
 void Connection::set_auto_reconnect(bool on) {
@@ -116,22 +124,64 @@ void Connection::retry() {
 void Connection::came_back() {
     reconnect_timer_->stop();
     unconfirmed_ = true;
+    came_back_ = true;
     emit reconnected(QString::fromStdString(line_->port_name()));
 }
 
-void Connection::move_setting(engine::Setting setting, std::int32_t position) {
-    cycle_.move_setting(setting, position);
-    flush();
+bool Connection::takes_commands() const {
+    // A failure the cycle noticed and nobody has been told of yet has lost
+    // the line all the same.
+    return !failure_ && line_->connected() && cycle_.takes_commands();
 }
 
-void Connection::send_action(engine::Action action) {
-    cycle_.send_action(action);
+engine::Outcome Connection::move_setting(engine::Setting setting, std::int32_t position,
+                                         std::string_view origin) {
+    if (!takes_commands()) {
+        return engine::Outcome::Refused;
+    }
+    const engine::Outcome outcome = cycle_.move_setting(setting, position, origin);
     flush();
+    return outcome;
 }
 
-void Connection::read_again() {
-    cycle_.restart();
+engine::Outcome Connection::send_action(engine::Action action, std::string_view origin) {
+    if (!takes_commands()) {
+        return engine::Outcome::Refused;
+    }
+    const engine::Outcome outcome = cycle_.send_action(action, origin);
     flush();
+    return outcome;
+}
+
+engine::Outcome Connection::read_again() {
+    if (!takes_commands()) {
+        return engine::Outcome::Refused;
+    }
+    const engine::Outcome outcome = cycle_.read_again();
+    flush();
+    return outcome;
+}
+
+void Connection::subscribe(engine::Observer& observer) {
+    observers_.push_back(&observer);
+    if (is_open()) {
+        observer.on_joined(engine::known_of(board()));
+    }
+}
+
+void Connection::unsubscribe(engine::Observer& observer) {
+    std::erase(observers_, &observer);
+}
+
+template <typename Call>
+void Connection::tell_observers(const Call& call) {
+    // One who is told may leave, or make another leave, meanwhile.
+    const std::vector<engine::Observer*> told = observers_;
+    for (engine::Observer* observer : told) {
+        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
+            call(*observer);
+        }
+    }
 }
 
 std::chrono::milliseconds Connection::since_answer() const {
@@ -216,6 +266,7 @@ void Connection::tell(const engine::Reading& reading) {
                 break;
         }
     }
+    tell_observers([&](engine::Observer& o) { o.on_reading(reading); });
     emit this->reading(reading);
 }
 
@@ -225,6 +276,7 @@ void Connection::tell(const engine::Event& told) {
     } else if (told.kind == engine::Event::Kind::Disconnected) {
         emit line_up(false);
     }
+    tell_observers([&](engine::Observer& o) { o.on_event(told); });
     emit event(told);
 }
 
@@ -232,15 +284,19 @@ void Connection::on_reading(const engine::Reading& reading) {
     told_.emplace_back(reading);
 }
 
-void Connection::on_event(const engine::Event& event) {
+void Connection::on_event(const engine::Event& from_cycle) {
     using Kind = engine::Event::Kind;
+    engine::Event event = from_cycle;
     switch (event.kind) {
         case Kind::Connected:
             answers_.reset();
             last_answer_ = clock_();
+            event.reconnect = came_back_;
+            came_back_ = false;
             break;
         case Kind::Disconnected:
             answers_.reset();
+            event.deliberate = closing_;
             break;
         case Kind::ReadFailed:
         case Kind::WriteFailed:
@@ -252,7 +308,7 @@ void Connection::on_event(const engine::Event& event) {
         default:
             break;
     }
-    told_.emplace_back(event);
+    told_.emplace_back(std::move(event));
 }
 
 }  // namespace openframe::connection

@@ -1,8 +1,12 @@
 // The one connection to the board: the line, the poll cycle and its 50 ms
 // tick, opening and closing, the watch that reopens a lost line, and whether
-// the board still answers. It shows nothing: whoever shows the board (the
-// window, a command) hears it all as signals, after the tick that caused it,
-// so nobody calls into the cycle while the cycle is telling its observers.
+// the board still answers. It is the only door to the board: actors (the
+// operator, a scan, an alarm's Stop, a preset, a command) act through its
+// commands, which it refuses on a line that is closed or lost, and observers
+// hear it all, as engine observers or as signals, after the tick that caused
+// it, so nobody calls into the cycle while the cycle is telling. What a
+// reconnect is, and whether a close was meant, is said here once, on the
+// events.
 #pragma once
 
 #include <QDateTime>
@@ -15,10 +19,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "engine/answer_watch.h"
+#include "engine/board.h"
 #include "engine/poll_cycle.h"
 #include "link/line.h"
 
@@ -27,7 +33,7 @@ namespace openframe::connection {
 inline constexpr auto kTickInterval = std::chrono::milliseconds(50);
 inline constexpr auto kReconnectInterval = std::chrono::milliseconds(1000);
 
-class Connection final : public QObject, private engine::Observer {
+class Connection final : public QObject, public engine::Board, private engine::Observer {
     Q_OBJECT
   public:
     enum class LostBy : std::uint8_t { Read, Write };
@@ -64,15 +70,23 @@ class Connection final : public QObject, private engine::Observer {
     std::chrono::milliseconds since_answer() const;
     QDateTime now() const { return clock_(); }
 
-    engine::PollCycle& cycle() { return cycle_; }
-    const engine::PollCycle& cycle() const { return cycle_; }
-    const engine::BoardState& board() const { return cycle_.board(); }
+    const engine::BoardState& board() const override { return cycle_.board(); }
+    // Where the cycle stands: 0 to 13 the first pass, 14 to 20 a loop.
+    std::int8_t poll_step() const { return cycle_.poll_step(); }
 
-    // The operator's actions. What they cause, a lost line included, is
-    // told before they return.
-    void move_setting(engine::Setting setting, std::int32_t position);
-    void send_action(engine::Action action);
-    void read_again();
+    // Commands, refused on a line that is closed or lost. What they cause, a
+    // lost line included, is told before they return.
+    engine::Outcome move_setting(engine::Setting setting, std::int32_t position,
+                                 std::string_view origin = {}) override;
+    engine::Outcome send_action(engine::Action action, std::string_view origin = {}) override;
+    engine::Outcome read_again() override;
+    bool takes_commands() const override;
+
+    // Engine observers are told before the signals, in the order they
+    // subscribed; one who joins on an open line hears what is known first.
+    // They may act through the commands while being told, and leave.
+    void subscribe(engine::Observer& observer) override;
+    void unsubscribe(engine::Observer& observer) override;
 
     // One tick of the cycle; the timer calls it. Never runs inside another.
     void tick();
@@ -122,6 +136,9 @@ class Connection final : public QObject, private engine::Observer {
     void on_line_opened();
     void on_line_open_failed(const QString& reason);
     void came_back();
+    void drop_on_purpose();
+    template <typename Call>
+    void tell_observers(const Call& call);
     // Tells what the last calls into the cycle caused, a lost line first.
     void flush();
     void lose_line(const Failure& failure);
@@ -143,6 +160,13 @@ class Connection final : public QObject, private engine::Observer {
     bool unconfirmed_ = false;
     bool in_tick_ = false;
     bool flushing_ = false;
+    // The watch opened the line again after it was lost: the next Connected
+    // is a reconnect.
+    bool came_back_ = false;
+    // The port is being closed on purpose: the Disconnected that follows is
+    // deliberate.
+    bool closing_ = false;
+    std::vector<engine::Observer*> observers_;
     engine::AnswerWatch answers_;
     QDateTime last_answer_;
     std::vector<Told> told_;

@@ -41,6 +41,11 @@ class BoardState {
     // The last status code the board reported on this connection.
     std::optional<char> status() const { return status_; }
     bool output_on() const { return status_ == kStatusOn; }
+    // The output may be driving: the board reported ON, or a Start went out
+    // that no status asked since has answered. Whoever would stop the output
+    // asks this, so that a Start a moment ago is not missed and an output
+    // the board reports off is not stopped again.
+    bool output_may_be_on() const { return output_on() || start_unanswered_; }
 
     std::array<std::int32_t, kSettingCount> values() const {
         std::array<std::int32_t, kSettingCount> out{};
@@ -66,6 +71,8 @@ class BoardState {
     void set_known(Setting s) { entries_[index_of(s)].known = true; }
     void set_version(std::optional<std::string> version) { version_ = std::move(version); }
     void set_status(char code) { status_ = code; }
+    void set_start_unanswered(bool unanswered) { start_unanswered_ = unanswered; }
+    bool start_unanswered() const { return start_unanswered_; }
     // A new line may reach another board: nothing is known of it, and a move
     // nobody has written yet goes with the old line. The values stay in view.
     void forget() {
@@ -75,11 +82,13 @@ class BoardState {
         }
         version_.reset();
         status_.reset();
+        start_unanswered_ = false;
     }
 
     std::array<Entry, kSettingCount> entries_{};
     std::optional<std::string> version_;
     std::optional<char> status_;
+    bool start_unanswered_ = false;
 };
 
 }  // namespace openframe::engine

@@ -2,11 +2,11 @@
 
 namespace openframe::engine {
 
-std::optional<std::string> event_text(const Event& event, bool after_disconnect) {
+std::optional<std::string> event_text(const Event& event) {
     using Kind = Event::Kind;
     switch (event.kind) {
         case Kind::Connected:
-            return after_disconnect ? "reconnected" : "connected";
+            return event.reconnect ? "reconnected" : "connected";
         case Kind::Disconnected:
             return "disconnected";
         case Kind::ReadStarted:

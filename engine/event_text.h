@@ -11,7 +11,7 @@
 namespace openframe::engine {
 
 // Nothing for an event nobody records (a setting moved, not yet written).
-// A connection after a lost one is "reconnected".
-std::optional<std::string> event_text(const Event& event, bool after_disconnect = false);
+// A line that came back after it was lost is "reconnected".
+std::optional<std::string> event_text(const Event& event);
 
 }  // namespace openframe::engine

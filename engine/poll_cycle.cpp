@@ -32,6 +32,8 @@ struct PollCycle::Step {
     Then then;
     std::string_view asks;  // the query letters; "SR" is the version query
     bool discards_after;
+
+    bool learns_status_next() const { return asks == "b"; }
 };
 
 // clang-format off
@@ -65,6 +67,9 @@ PollCycle::PollCycle(Link& link, OnRead on_read) : link_(link), on_read_(on_read
 
 void PollCycle::subscribe(Observer& observer) {
     observers_.push_back(&observer);
+    if (was_connected_ && link_.connected()) {
+        observer.on_joined(known_of(board_));
+    }
 }
 
 void PollCycle::unsubscribe(Observer& observer) {
@@ -140,6 +145,9 @@ void PollCycle::perform(const Step& step) {
     if (step.asks == "SR") {
         send(version_query_frame());
     } else if (!step.asks.empty()) {
+        if (step.learns_status_next() && board_.start_unanswered()) {
+            status_asked_after_start_ = true;
+        }
         send(query_frame(step.asks.front()));
     }
     if (step.discards_after) {
@@ -178,6 +186,10 @@ void PollCycle::learn(Field field) {
             }
             reading_.status = status_code(reply);
             board_.set_status(reading_.status);
+            if (status_asked_after_start_) {
+                status_asked_after_start_ = false;
+                board_.set_start_unanswered(false);
+            }
             break;
         default: {
             const auto s = static_cast<Setting>(static_cast<std::size_t>(field) - 1);
@@ -234,27 +246,53 @@ void PollCycle::write_pending() {
     }
 }
 
-void PollCycle::restart() {
-    poll_step_ = 0;
-    publish({.kind = Event::Kind::ReadStarted});
+bool PollCycle::takes_commands() const {
+    return link_.connected() && !write_failed_;
 }
 
-void PollCycle::move_setting(Setting s, std::int32_t position) {
+Outcome PollCycle::read_again() {
+    if (!takes_commands()) {
+        return Outcome::Refused;
+    }
+    poll_step_ = 0;
+    publish({.kind = Event::Kind::ReadStarted});
+    return Outcome::Done;
+}
+
+Outcome PollCycle::move_setting(Setting s, std::int32_t position, std::string_view origin) {
+    // A move with no line to carry it would be held for a board that is not
+    // there, and the next line reads the board before it writes anything.
+    if (!takes_commands()) {
+        return Outcome::Refused;
+    }
     const SettingInfo& row = info(s);
     const std::int32_t clamped = std::clamp(position, row.minimum, row.maximum);
     if (clamped == board_.value(s)) {
-        return;
+        return Outcome::Done;
     }
     board_.set_value(s, clamped);
     board_.set_pending(s, true);
-    publish({.kind = Event::Kind::SettingChanged, .setting = s, .value = clamped});
+    publish({.kind = Event::Kind::SettingChanged,
+             .setting = s,
+             .value = clamped,
+             .origin = std::string(origin)});
+    return Outcome::Done;
 }
 
-void PollCycle::send_action(Action action) {
+Outcome PollCycle::send_action(Action action, std::string_view origin) {
     const std::string frame = action_frame(action);
-    if (send(frame)) {
-        publish({.kind = Event::Kind::ActionSent, .action = action, .frame = frame});
+    if (!send(frame)) {
+        return Outcome::Refused;
     }
+    if (action != Action::Write) {
+        board_.set_start_unanswered(action == Action::Start);
+        status_asked_after_start_ = false;
+    }
+    publish({.kind = Event::Kind::ActionSent,
+             .action = action,
+             .frame = frame,
+             .origin = std::string(origin)});
+    return Outcome::Done;
 }
 
 void PollCycle::drop_link() {
@@ -268,8 +306,8 @@ void PollCycle::drop_link() {
 
 bool PollCycle::send(const std::string& frame) {
     // After one failed write the line is lost: nothing more goes out on it,
-    // and the failure is told once.
-    if (write_failed_) {
+    // and the failure is told once. A closed link is not written at all.
+    if (write_failed_ || !link_.connected()) {
         return false;
     }
     try {

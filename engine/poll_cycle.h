@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/board.h"
 #include "engine/board_state.h"
 #include "engine/link.h"
 #include "engine/protocol.h"
@@ -22,35 +23,36 @@ namespace openframe::engine {
 // learns them: it writes what its command asks and nothing else.
 enum class OnRead : std::uint8_t { MoveSliders, LearnOnly };
 
-class PollCycle {
+class PollCycle final : public Board {
   public:
     static constexpr std::int8_t kFirstLoopStep = 14;
     static constexpr std::int8_t kLastStep = 20;
 
     explicit PollCycle(Link& link, OnRead on_read = OnRead::MoveSliders);
 
-    void subscribe(Observer& observer);
-    void unsubscribe(Observer& observer);
+    void subscribe(Observer& observer) override;
+    void unsubscribe(Observer& observer) override;
 
     // One step of the cycle, every 50 ms. Does nothing while the link is
     // closed. A failed read ends the tick at once with a ReadFailed event and
     // leaves the step where it was, so the next tick tries it again.
     void tick();
 
-    // Operator actions.
+    // Commands, refused while the link is closed or after a failed write.
     // Read: a new first pass starts at the next connected tick.
-    void restart();
-    // A slider moved: the value is clamped into the setting's range and, if it
-    // differs from where the setting stands, held and marked pending for the
-    // next write slot.
-    void move_setting(Setting s, std::int32_t position);
+    Outcome read_again() override;
+    // The value is clamped into the setting's range and, if it differs from
+    // where the setting stands, held and marked pending for the next write
+    // slot.
+    Outcome move_setting(Setting s, std::int32_t position, std::string_view origin = {}) override;
     // Start, Stop or Write, sent at once.
-    void send_action(Action action);
+    Outcome send_action(Action action, std::string_view origin = {}) override;
+    bool takes_commands() const override;
     // The port is given up; the next open starts a fresh first pass.
     void drop_link();
 
     std::int8_t poll_step() const { return poll_step_; }
-    const BoardState& board() const { return board_; }
+    const BoardState& board() const override { return board_; }
     // True once a frame could not be written on this line: nothing more goes
     // out until the next connection.
     bool write_failed() const { return write_failed_; }
@@ -84,6 +86,9 @@ class PollCycle {
     std::uint64_t ticks_ = 0;
     bool was_connected_ = false;
     bool write_failed_ = false;
+    // The status query of this loop went out after a Start: its answer says
+    // whether the Start took.
+    bool status_asked_after_start_ = false;
 };
 
 }  // namespace openframe::engine

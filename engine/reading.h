@@ -73,21 +73,34 @@ struct Event {
 
     Kind kind = Kind::Connected;
     std::uint64_t tick = 0;  // the tick it happened on or after
+    // With Connected: the line came back by itself after it was lost, as
+    // the connection tells it. With Disconnected: the port was closed on
+    // purpose, not lost.
+    bool reconnect = false;
+    bool deliberate = false;
     Setting setting = Setting::Freq;
     std::int32_t value = 0;
     Action action = Action::Write;
     std::string frame{};
     std::string error{};
     std::string reason{};  // with error: the system's own words, when known
+    // With SettingChanged and ActionSent: who asked, when not the operator
+    // ("alarm phase<900", "resonance scan"); empty for the operator.
+    std::string origin{};
 };
 
-// Observers are told in the order they subscribed. While being told they
-// must not call back into the cycle, nor subscribe or leave.
+// Observers are told in the order they subscribed. While being told by the
+// poll cycle itself they must not call back into it, nor subscribe or leave;
+// the connection tells them after the cycle is done, and there they may act.
 class Observer {
   public:
     virtual ~Observer() = default;
     virtual void on_reading(const Reading& reading) { (void)reading; }
     virtual void on_event(const Event& event) { (void)event; }
+    // On subscribing to a line that is up: what is known of the board so
+    // far, in a first pass's form (see known_of()), so that one who joins
+    // late starts from the same picture as one who was there.
+    virtual void on_joined(const Reading& known) { (void)known; }
 };
 
 }  // namespace openframe::engine

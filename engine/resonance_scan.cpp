@@ -21,23 +21,30 @@ std::int64_t scan_ticks(const ScanPlan& plan) {
     return (count + 1) * kScanTicksPerIndex + kRestoreAndConfirmTicks;
 }
 
-ResonanceScan::ResonanceScan(PollCycle& cycle, ScanPlan plan)
-    : cycle_(cycle), plan_(plan), indices_(plan.indices()) {
+ResonanceScan::ResonanceScan(Board& board, ScanPlan plan)
+    : door_(board), plan_(plan), indices_(plan.indices()) {
     check_plan(plan_);
     for (std::size_t i = 0; i < kScanSettings.size(); ++i) {
-        before_[i] = cycle_.board().value(kScanSettings[i]);
+        before_[i] = door_.board().value(kScanSettings[i]);
     }
-    cycle_.subscribe(*this);
+    door_.subscribe(*this);
 }
 
 ResonanceScan::~ResonanceScan() {
-    cycle_.unsubscribe(*this);
+    door_.unsubscribe(*this);
+}
+
+std::optional<std::int32_t> ResonanceScan::suggestion() const {
+    if (end_ != End::Finished) {
+        return std::nullopt;
+    }
+    return summary().suggested_index;
 }
 
 std::int32_t ResonanceScan::before(Setting s) const {
     const auto at = std::find(kScanSettings.begin(), kScanSettings.end(), s);
     return at == kScanSettings.end()
-               ? cycle_.board().value(s)
+               ? door_.board().value(s)
                : before_[static_cast<std::size_t>(at - kScanSettings.begin())];
 }
 
@@ -72,6 +79,11 @@ void ResonanceScan::on_event(const Event& event) {
             break;
         case Event::Kind::Disconnected:
             seen_.push_back({.kind = Seen::Kind::Lost});
+            break;
+        case Event::Kind::ActionSent:
+            if (event.action == Action::Stop && event.origin != kOrigin) {
+                seen_.push_back({.kind = Seen::Kind::Stopped, .error = event.origin});
+            }
             break;
         default:
             break;
@@ -126,6 +138,16 @@ void ResonanceScan::take(const Seen& seen) {
             if (seen.kind == Seen::Kind::WriteFailed) {
                 line_lost();
             }
+            break;
+        case Seen::Kind::Stopped:
+            if (phase_ == Phase::Restoring || phase_ == Phase::Done) {
+                break;
+            }
+            // The output is off whoever stopped it: the scan measures
+            // nothing more, and its own Stop is not needed.
+            stop_sent_ = started_output_;
+            stopped_by_ = seen.error;
+            stop(End::Stopped);
             break;
         case Seen::Kind::Reread:
             if (owed_) {
@@ -196,20 +218,22 @@ void ResonanceScan::prepare() {
     prepared_ = true;
     // Tracking off first, so the board stays on the frequencies written, and
     // the power down to the cap before the output is started.
-    cycle_.move_setting(Setting::TrackRange, 0);
-    cycle_.move_setting(Setting::Power, plan_.power);
+    if (door_.move_setting(Setting::TrackRange, 0, kOrigin) == Outcome::Refused ||
+        door_.move_setting(Setting::Power, plan_.power, kOrigin) == Outcome::Refused) {
+        stop(End::Disconnected);
+        return;
+    }
     start_output_when_prepared();
 }
 
 void ResonanceScan::start_output_when_prepared() {
-    const BoardState& board = cycle_.board();
+    const BoardState& board = door_.board();
     if (board.pending(Setting::Power) || board.pending(Setting::TrackRange)) {
         return;
     }
     if (!was_on_) {
-        cycle_.send_action(Action::Start);
-        if (cycle_.write_failed()) {
-            return;  // the WriteFailed event ends the scan at the next step
+        if (door_.send_action(Action::Start, kOrigin) == Outcome::Refused) {
+            return;  // the line's failure ends the scan at the next step
         }
         started_output_ = true;
     }
@@ -218,10 +242,10 @@ void ResonanceScan::start_output_when_prepared() {
 }
 
 void ResonanceScan::move_to_index() {
-    cycle_.move_setting(Setting::Freq, indices_[next_]);
+    door_.move_setting(Setting::Freq, indices_[next_], kOrigin);
     // A frequency the cycle already holds goes out nowhere: its loops count
     // from the next one.
-    frequency_pending_ = cycle_.board().pending(Setting::Freq);
+    frequency_pending_ = door_.board().pending(Setting::Freq);
     loops_since_write_ = 0;
 }
 
@@ -242,7 +266,7 @@ void ResonanceScan::stop(End why) {
     }
     phase_ = Phase::Restoring;
     restore_ticks_ = 0;
-    if (!connected_ || cycle_.write_failed()) {
+    if (!connected_ || !door_.takes_commands()) {
         line_lost();
         return;
     }
@@ -254,17 +278,23 @@ void ResonanceScan::put_back() {
     // The output first: a board the scan started must not go on being driven
     // while the settings wait for their write slot.
     if (started_output_ && !stop_sent_) {
-        cycle_.send_action(Action::Stop);
-        stop_sent_ = !cycle_.write_failed();
+        stop_sent_ = door_.send_action(Action::Stop, kOrigin) == Outcome::Done;
+        if (!stop_sent_) {
+            line_lost();
+            return;
+        }
     }
     for (std::size_t i = 0; i < kScanSettings.size(); ++i) {
-        cycle_.move_setting(kScanSettings[i], before_[i]);
+        if (door_.move_setting(kScanSettings[i], before_[i], kOrigin) == Outcome::Refused) {
+            line_lost();
+            return;
+        }
     }
     check_restore();
 }
 
 void ResonanceScan::check_restore() {
-    const BoardState& board = cycle_.board();
+    const BoardState& board = door_.board();
     if (std::none_of(kScanSettings.begin(), kScanSettings.end(),
                      [&](Setting s) { return board.pending(s); })) {
         restore_written_ = true;

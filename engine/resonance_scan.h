@@ -1,20 +1,22 @@
 // The resonance scan: steps the frequency through a plan at a capped power
-// and takes the measurements, then puts the board back as it was. It drives
-// the poll cycle only through the operator's moves and actions, so every
-// frame still goes out at the cycle's own slots and the cycle keeps its
-// timing.
+// and takes the measurements, then puts the board back as it was. It acts
+// only through the board's door, with the same moves and actions as any
+// other actor, so every frame still goes out at the cycle's own slots and
+// the cycle keeps its timing, and a Stop from anyone else ends it.
 //
-// Observers may not call into the cycle while being told, so the scan only
-// notes what it is told; its owner calls step() after every tick, and that is
-// where it acts.
+// The scan only notes what it is told; its owner calls step() after every
+// tick, and that is where it acts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/board.h"
 #include "engine/poll_cycle.h"
 #include "engine/reading.h"
 #include "engine/scan_plan.h"
@@ -53,13 +55,17 @@ class ResonanceScan final : public Observer {
         ReadFailed,
         WriteFailed,
         Disconnected,
+        Stopped,  // someone else sent Stop: stopped_by() says who
     };
+
+    // Who the scan's own moves and actions come from, as events name it.
+    static constexpr std::string_view kOrigin = "resonance scan";
 
     // Takes the frequency, power and tracking range the cycle holds as the
     // ones to put back: the board's settings must have been read. Subscribes
     // to the cycle; do not construct or destroy it while the cycle is telling
     // its observers. Throws ScanPlanError for a plan it cannot run.
-    ResonanceScan(PollCycle& cycle, ScanPlan plan);
+    ResonanceScan(Board& board, ScanPlan plan);
     ~ResonanceScan() override;
     ResonanceScan(const ResonanceScan&) = delete;
     ResonanceScan& operator=(const ResonanceScan&) = delete;
@@ -83,6 +89,9 @@ class ResonanceScan final : public Observer {
     const std::vector<std::int32_t>& indices() const { return indices_; }
     const std::vector<ScanPoint>& points() const { return points_; }
     ScanSummary summary() const { return summarise(points_); }
+    // The index to apply: only a scan that measured its whole range
+    // suggests one, as a part of the range may miss the resonance.
+    std::optional<std::int32_t> suggestion() const;
     std::int32_t before(Setting s) const;
     bool was_on() const { return was_on_; }
     bool started_output() const { return started_output_; }
@@ -104,6 +113,9 @@ class ResonanceScan final : public Observer {
     char status_seen() const { return status_seen_; }
     // The link's text, with End::ReadFailed or End::WriteFailed.
     const std::string& failure() const { return failure_; }
+    // Who stopped the output, with End::Stopped: an event's origin ("alarm
+    // Phase below 900"), empty for the operator.
+    const std::string& stopped_by() const { return stopped_by_; }
     // Ticks still to come at the cycle's pace, restoring included.
     std::int64_t ticks_left() const;
 
@@ -119,7 +131,8 @@ class ResonanceScan final : public Observer {
             ReadFailed,
             WriteFailed,
             Lost,
-            Reread,  // a first pass read the scan's settings
+            Reread,   // a first pass read the scan's settings
+            Stopped,  // someone else's Stop went out
         };
         Kind kind = Kind::Loop;
         bool answered = false;  // any reply recognised
@@ -128,7 +141,7 @@ class ResonanceScan final : public Observer {
         Measurements measurements{};
         char status = '\0';
         std::int32_t value = 0;  // the frequency written
-        std::string error{};
+        std::string error{};     // or who stopped the output
     };
 
     void take(const Seen& seen);
@@ -143,7 +156,7 @@ class ResonanceScan final : public Observer {
     void check_restore();
     void line_lost();
 
-    PollCycle& cycle_;
+    Board& door_;
     ScanPlan plan_;
     std::vector<std::int32_t> indices_;
     std::array<std::int32_t, kScanSettings.size()> before_{};
@@ -168,6 +181,7 @@ class ResonanceScan final : public Observer {
     int restore_ticks_ = 0;
     char status_seen_ = '\0';
     std::string failure_;
+    std::string stopped_by_;
     std::vector<ScanPoint> points_;
 };
 

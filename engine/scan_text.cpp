@@ -38,6 +38,9 @@ std::string end_text(const ResonanceScan& scan) {
             return aborted + "write failed: " + scan.failure();
         case End::Disconnected:
             return aborted + "the port was closed";
+        case End::Stopped:
+            return aborted + "the output was stopped by the " +
+                   (scan.stopped_by().empty() ? std::string("operator") : scan.stopped_by());
     }
     return aborted;
 }
@@ -47,6 +50,8 @@ std::string restore_text(const ResonanceScan& scan, Reconnects reconnects) {
         std::string output = scan.was_on() ? "output on" : "output off";
         if (scan.was_on() && scan.end() == ResonanceScan::End::Status) {
             output = "output left as the board reports it";
+        } else if (scan.end() == ResonanceScan::End::Stopped) {
+            output = "output stopped";
         }
         return "Restored " + restored_settings_text(scan) + ", " + output + ".";
     }

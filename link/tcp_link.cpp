@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/protocol.h"
 #include "link/net_errors.h"
 
 namespace openframe::link {
@@ -16,9 +17,29 @@ constexpr qint64 kSocketBufferSize = 1024;
 // The telnet stream is decoded in pieces of this size, only as far as a read
 // needs.
 constexpr qint64 kDecodeChunk = 256;
+// ser2net lets go of the device within some tens of milliseconds of its last
+// client leaving: the next try mostly finds it free, and a server that stays
+// busy is not hammered.
+constexpr milliseconds kReconnectPause{50};
+// A raw port says nothing when it takes a connection, only when it turns one
+// away, and ser2net does that within a few milliseconds of accepting, also
+// with every core busy: a line it has kept this long is its. Short enough to
+// go unnoticed at Connect.
+constexpr milliseconds kRawSettleTime{100};
+// Enough of the server's words to say why it closed.
+constexpr std::size_t kServerWordsLimit = 80;
 
 std::string seconds_text(milliseconds span) {
     return std::to_string(span.count() / 1000) + " s";
+}
+
+// The first line of what the server sent, as the operator may read it.
+std::string first_line(std::string_view text) {
+    const auto not_blank = [](char c) { return c != ' ' && c != '\r' && c != '\n' && c != '\t'; };
+    const auto begin = std::find_if(text.begin(), text.end(), not_blank);
+    const auto end = std::find_if(begin, text.end(), [](char c) { return c == '\r' || c == '\n'; });
+    std::string_view line(begin, end);
+    return engine::escape(line.substr(0, kServerWordsLimit));
 }
 
 }  // namespace
@@ -47,17 +68,26 @@ void TcpLink::open() {
     }
     failure_.reset();
     early_failure_.reset();
-    decoded_.clear();
-    telnet_.reset();
-    stage_ = Stage::Connecting;
+    turned_away_ = 0;
+    server_words_.clear();
+    deadline_ = steady_clock::now() + kConnectTimeout;
     in_open_ = true;
-    socket_.connectToHost(QString::fromStdString(name_.host), name_.port);
+    connect_once();
     in_open_ = false;
     if (early_failure_) {
         throw engine::LinkError(*early_failure_);
     }
+}
+
+void TcpLink::connect_once() {
+    decoded_.clear();
+    telnet_.reset();
+    stage_ = Stage::Connecting;
+    socket_.connectToHost(QString::fromStdString(name_.host), name_.port);
     if (stage_ == Stage::Connecting) {
-        timer_.start(kConnectTimeout);
+        // Counted from open(): the operator waits for the line, not for a try.
+        const auto left = std::chrono::ceil<milliseconds>(deadline_ - steady_clock::now());
+        timer_.start(std::max(left, milliseconds(1)));
     }
 }
 
@@ -69,7 +99,8 @@ void TcpLink::on_connected() {
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     if (name_.kind == LineKind::RawTcp) {
-        finish_opening();
+        stage_ = Stage::Settling;
+        timer_.start(kRawSettleTime);
         return;
     }
     stage_ = Stage::Negotiating;
@@ -103,7 +134,13 @@ void TcpLink::send_telnet_output() {
 void TcpLink::on_timeout() {
     const std::string where = endpoint_text(name_);
     if (stage_ == Stage::Connecting) {
-        fail_opening("no answer from " + where + " within " + seconds_text(kConnectTimeout));
+        fail_opening(turned_away_ > 0
+                         ? turned_away_text()
+                         : "no answer from " + where + " within " + seconds_text(kConnectTimeout));
+    } else if (stage_ == Stage::Settling) {
+        finish_opening();
+    } else if (stage_ == Stage::Pausing) {
+        connect_once();
     } else if (stage_ == Stage::Negotiating) {
         if (!telnet_->heard_telnet()) {
             fail_opening("no telnet answer from " + where + " within " +
@@ -136,8 +173,15 @@ void TcpLink::fail_opening(const std::string& reason) {
 }
 
 void TcpLink::on_error(QAbstractSocket::SocketError error) {
+    if (stage_ == Stage::Pausing) {
+        return;
+    }
     if (opening()) {
-        fail_opening(socket_.errorString().toStdString() + " (" + endpoint_text(name_) + ")");
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            on_closed_while_opening();
+        } else {
+            fail_opening(socket_.errorString().toStdString() + " (" + endpoint_text(name_) + ")");
+        }
     } else if (stage_ == Stage::Open && !failure_) {
         failure_ = error;
     }
@@ -146,7 +190,52 @@ void TcpLink::on_error(QAbstractSocket::SocketError error) {
 void TcpLink::on_disconnected() {
     if (stage_ == Stage::Open && !failure_) {
         failure_ = QAbstractSocket::RemoteHostClosedError;
+    } else if (opening() && stage_ != Stage::Pausing) {
+        on_closed_while_opening();
     }
+}
+
+// The server took the connection and let it go before the line was open: the
+// board is busy on another of its ports for a moment, so the connection is
+// made again while the connect time-out lasts.
+void TcpLink::on_closed_while_opening() {
+    ++turned_away_;
+    note_server_words();
+    timer_.stop();
+    // Set first: aborting reports the disconnection once more.
+    stage_ = Stage::Pausing;
+    socket_.abort();
+    telnet_.reset();
+    decoded_.clear();
+    if (steady_clock::now() + kReconnectPause >= deadline_) {
+        fail_opening(turned_away_text());
+        return;
+    }
+    timer_.start(kReconnectPause);
+}
+
+void TcpLink::note_server_words() {
+    std::string said;
+    if (telnet_) {
+        decoded_ += telnet_->receive(socket_.readAll().toStdString());
+        said = decoded_;
+    } else {
+        said = socket_.peek(static_cast<qint64>(kServerWordsLimit)).toStdString();
+    }
+    std::string line = first_line(said);
+    if (!line.empty()) {
+        server_words_ = std::move(line);
+    }
+}
+
+std::string TcpLink::turned_away_text() const {
+    std::string text = endpoint_text(name_) + " closed the connection each time within " +
+                       seconds_text(kConnectTimeout) + " (" + std::to_string(turned_away_) +
+                       (turned_away_ == 1 ? " try)" : " tries)");
+    if (!server_words_.empty()) {
+        text += "; it said \"" + server_words_ + "\"";
+    }
+    return text;
 }
 
 void TcpLink::throw_if_unusable(ErrorText error_text) const {

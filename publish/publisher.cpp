@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/board.h"
 #include "engine/event_text.h"
 #include "publish/broker_url.h"
 #include "publish/credentials.h"
@@ -68,15 +69,14 @@ Publisher::Publisher(const PublishOptions& options, connection::Connection& conn
     connect(&connection_, &Connection::stale, this,
             [this](const QDateTime&) { set_link(LinkState::NotAnswering); });
     connect(&connection_, &Connection::answering, this, [this] { set_link(LinkState::Connected); });
-    connect(
-        &connection_, &Connection::line_lost, this,
-        [this](Connection::LostBy, const QString&, const QString&) { after_lost_line_ = true; });
     state_.port = connection_.port_name();
     if (connection_.is_open()) {
         state_.link = connection_.not_answering() ? LinkState::NotAnswering : LinkState::Connected;
     } else if (connection_.waiting_to_reconnect()) {
         state_.link = LinkState::Waiting;
     }
+    // Started on a live line: the state says at once what the board holds.
+    take_known();
 }
 
 Publisher::~Publisher() = default;
@@ -132,10 +132,36 @@ void Publisher::on_down(const QString& reason) {
              .arg(where(url_), reason));
 }
 
+void Publisher::take_known() {
+    // The board's settings as the connection knows them.
+    const engine::Reading known = engine::known_of(connection_.board());
+    if (known.recognised.none()) {
+        return;
+    }
+    engine::Reading& held = state_.first_pass ? *state_.first_pass : state_.first_pass.emplace();
+    if (known.has(engine::Field::Version)) {
+        held.version = known.version;
+        held.mark(engine::Field::Version);
+    }
+    for (const engine::Setting s : engine::kAllSettings) {
+        if (known.has(s)) {
+            held.settings[engine::index_of(s)] = known.settings[engine::index_of(s)];
+            held.mark(engine::field_of(s));
+        }
+    }
+    if (!state_.loop && known.has(engine::Field::Status)) {
+        engine::Reading status;
+        status.pass = engine::Reading::Pass::Loop;
+        status.status = known.status;
+        status.mark(engine::Field::Status);
+        state_.loop = status;
+    }
+}
+
 void Publisher::on_reading(const engine::Reading& reading) {
     if (reading.pass == engine::Reading::Pass::First) {
         if (reading.recognised.any()) {
-            state_.first_pass = reading;
+            take_known();
             publish_state();
         }
         return;
@@ -157,9 +183,12 @@ void Publisher::on_reading(const engine::Reading& reading) {
 }
 
 void Publisher::on_event(const engine::Event& event) {
-    const auto text = engine::event_text(event, after_lost_line_);
+    const auto text = engine::event_text(event);
+    if (event.kind == engine::Event::Kind::SettingWritten) {
+        take_known();
+        publish_state();
+    }
     if (event.kind == engine::Event::Kind::Connected) {
-        after_lost_line_ = false;
         // A new line: what the old one read no longer stands.
         state_.first_pass.reset();
         state_.loop.reset();

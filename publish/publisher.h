@@ -70,6 +70,7 @@ class Publisher final : public QObject {
     void on_event(const engine::Event& event);
     void set_link(LinkState link);
     void publish_state();
+    void take_known();
     void tell(const QString& text);
     session::Stamp stamp() const;
 
@@ -78,7 +79,6 @@ class Publisher final : public QObject {
     std::unique_ptr<MqttClient> client_;
     StationState state_;
     std::string last_state_sent_;
-    bool after_lost_line_ = false;
     bool was_up_ = false;
     bool in_outage_ = false;
     std::uint64_t readings_sent_ = 0;

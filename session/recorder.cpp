@@ -37,17 +37,19 @@ void Recorder::on_event(const engine::Event& event) {
         return;
     }
     try {
-        auto text = engine::event_text(event, disconnected_);
-        if (event.kind == engine::Event::Kind::Disconnected) {
-            disconnected_ = true;
-        } else if (event.kind == engine::Event::Kind::Connected) {
-            disconnected_ = false;
-        }
-        if (text) {
+        if (auto text = engine::event_text(event)) {
             write(event_row(std::move(*text), Stamp{.at = clock_(), .start = start_}));
         }
     } catch (const std::exception& e) {
         stop(e);
+    }
+}
+
+void Recorder::on_joined(const engine::Reading& known) {
+    // A recording begun on a live line starts from what the board is known
+    // to hold, as one begun before the first pass would.
+    if (known.recognised.any()) {
+        on_reading(known);
     }
 }
 

@@ -31,6 +31,7 @@ class Recorder final : public engine::Observer {
     // is kept for the owner to ask about through failed() and error().
     void on_reading(const engine::Reading& reading) override;
     void on_event(const engine::Event& event) override;
+    void on_joined(const engine::Reading& known) override;
     // An event the cycle does not know of ("alarm current>800"), as a row of
     // its own. Fails as the other rows do.
     void note(std::string text);
@@ -51,7 +52,6 @@ class Recorder final : public engine::Observer {
     DurableFile file_;
     TimePoint start_;
     std::uint64_t rows_ = 0;
-    bool disconnected_ = false;
     bool failed_ = false;
     std::string error_;
 };

@@ -68,15 +68,11 @@ void TrendFeed::on_event(const engine::Event& event) {
         case Event::Kind::ReadFailed:
             history_.append(Marker{clock_(), Marker::Kind::ReadError, *engine::event_text(event)});
             break;
-        case Event::Kind::Disconnected:
-            disconnected_ = true;
-            break;
         case Event::Kind::Connected:
-            if (disconnected_) {
+            if (event.reconnect) {
                 history_.append(
-                    Marker{clock_(), Marker::Kind::Reconnect, *engine::event_text(event, true)});
+                    Marker{clock_(), Marker::Kind::Reconnect, *engine::event_text(event)});
             }
-            disconnected_ = false;
             break;
         default:
             break;

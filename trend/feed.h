@@ -1,5 +1,6 @@
 // Fills a History from the poll cycle: a sample per monitoring loop, a marker
-// per action, written setting, read error and return of a lost line.
+// per action, written setting, read error and return of a lost line, as the
+// connection names it.
 #pragma once
 
 #include <functional>
@@ -28,8 +29,6 @@ class TrendFeed final : public engine::Observer {
   private:
     History& history_;
     Clock clock_;
-    // A connection after a lost one is a reconnect, as the recorder has it.
-    bool disconnected_ = false;
 };
 
 }  // namespace openframe::trend

@@ -28,8 +28,11 @@ void ControlPanel::wire_controls() {
     connect(widgets_.read_button, &QPushButton::clicked, this, &ControlPanel::read_settings);
     connect(widgets_.exit_button, &QPushButton::clicked, this, [this] { window()->close(); });
     for (const engine::Setting s : engine::kAllSettings) {
-        connect(widgets_.slider(s), &QSlider::valueChanged, this,
-                [this, s](int position) { connection_.move_setting(s, position); });
+        connect(widgets_.slider(s), &QSlider::valueChanged, this, [this, s](int position) {
+            if (connection_.move_setting(s, position) == engine::Outcome::Refused) {
+                display_->show_setting_again(s);
+            }
+        });
     }
     // The box is narrow: its tooltip shows the whole name, and what names it takes.
     connect(widgets_.port_box, &QComboBox::currentTextChanged, this, [this](const QString& name) {

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The panel could not go on: an error it did not expect ended it.
+constexpr int kFatalExit = 1;
+
 struct Options {
     QCommandLineOption port{QStringLiteral("port"),
                             QStringLiteral("Put NAME into the port box at start."),
@@ -152,7 +155,11 @@ int main(int argc, char* argv[]) {
         QApplication::exec();
         window.publishing().stop();
     } catch (const std::exception& error) {
+        // Said on standard error too, for whoever started the panel from a
+        // script; the exit status says it failed.
+        std::fprintf(stderr, "openframe-panel: %s\n", error.what());
         openframe::ui::show_error_display(nullptr, error.what());
+        return kFatalExit;
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include "session/preset_apply.h"
 #include "session/timestamp.h"
 #include "ui/alarm_display.h"
 #include "ui/connection_status.h"
@@ -44,7 +45,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connection_ = new connection::Connection(engine::OnRead::MoveSliders, this);
     panel_ = new ControlPanel(*connection_, this);
     setCentralWidget(panel_);
-    connection_->cycle().subscribe(feed_);
+    connection_->subscribe(feed_);
     // Markers show at once, not only with the next reading.
     connect(connection_, &connection::Connection::reading, this, &MainWindow::refresh_trends);
     connect(connection_, &connection::Connection::event, this, [this](const engine::Event& e) {
@@ -102,7 +103,7 @@ MainWindow::~MainWindow() {
     // The scan stops the output it started while the connection is there.
     delete scan_window_;
     recording_.reset();
-    connection_->cycle().unsubscribe(feed_);
+    connection_->unsubscribe(feed_);
     // The panel's display observes the connection's cycle: it goes first.
     delete panel_;
 }
@@ -317,18 +318,17 @@ void MainWindow::choose_recording_file() {
 }
 
 void MainWindow::save_settings(const std::filesystem::path& file) {
-    const engine::BoardState& board = connection_->board();
-    if (!board.all_known()) {
-        throw session::PresetError("The board's settings have not all been read yet");
-    }
-    session::Preset preset;
-    preset.version = board.version();
+    session::Preset preset = session::preset_of(connection_->board(), preset_limits());
     preset.saved = session::utc_seconds_text(std::chrono::system_clock::now());
-    preset.settings = board.values();
-    for (const LimitRow& row : limit_rows_) {
-        preset.limits.push_back({.limit = row.limit, .on = row.enabled});
-    }
     session::save_preset(file, preset);
+}
+
+std::vector<session::PresetLimit> MainWindow::preset_limits() const {
+    std::vector<session::PresetLimit> limits;
+    for (const LimitRow& row : limit_rows_) {
+        limits.push_back({.limit = row.limit, .on = row.enabled});
+    }
+    return limits;
 }
 
 void MainWindow::update_preset_actions() {
@@ -340,28 +340,17 @@ void MainWindow::update_preset_actions() {
     load_settings_action_->setEnabled(read);
 }
 
-std::vector<session::SettingChange> MainWindow::load_settings(const std::filesystem::path& file,
-                                                              const Confirm& confirm) {
+session::PresetLoad MainWindow::load_settings(const std::filesystem::path& file,
+                                              const Confirm& confirm) {
     const session::Preset preset = session::load_preset(file);
-    const engine::BoardState& board = connection_->board();
-    if (!board.all_known()) {
-        throw session::PresetError("The board's settings have not all been read yet");
-    }
-    const auto changes = session::changes(board.values(), preset);
-    QString version_note;
-    if (preset.version && board.version() && *preset.version != *board.version()) {
-        version_note = tr("The preset was saved from a board reporting %1; this board reports %2.")
-                           .arg(QString::fromStdString(*preset.version),
-                                QString::fromStdString(*board.version()));
-    }
-    if (!changes.empty() && !confirm(changes, version_note)) {
+    const session::PresetLoad load =
+        session::plan_load(preset, connection_->board(), preset_limits());
+    if (load.changes_nothing() || !confirm(load)) {
         return {};
     }
-    for (const auto& change : changes) {
-        panel_->move_slider(change.setting, change.to);
-    }
-    take_limits(preset.limits);
-    return changes;
+    session::apply_settings(*connection_, load);
+    take_limits(load.limits);
+    return load;
 }
 
 void MainWindow::choose_settings_to_save() {
@@ -389,20 +378,27 @@ void MainWindow::choose_settings_to_load() {
 
 void MainWindow::load_settings_from(const QString& file) {
     try {
-        const auto applied = load_settings(
-            file.toStdString(), [this](const auto& changes, const QString& version_note) {
-                QString text =
-                    tr("These settings will change and go to the board at the next write:\n\n%1")
-                        .arg(describe_changes(changes));
-                if (!version_note.isEmpty()) {
-                    text += QStringLiteral("\n\n") + version_note + QLatin1Char(' ') +
-                            tr("Load it all the same?");
+        const session::PresetLoad applied =
+            load_settings(file.toStdString(), [this](const session::PresetLoad& load) {
+                QString text = tr("These will change; the settings go to the board at the next "
+                                  "write:\n\n%1")
+                                   .arg(describe_load(load));
+                if (load.saved_from_other_version) {
+                    text += QStringLiteral("\n\n") +
+                            tr("The preset was saved from a board reporting %1; this board "
+                               "reports %2.")
+                                .arg(QString::fromStdString(*load.saved_from_other_version),
+                                     QString::fromStdString(
+                                         connection_->board().version().value_or(""))) +
+                            QLatin1Char(' ') + tr("Load it all the same?");
                 }
                 return QMessageBox::question(this, tr("Load settings"), text) == QMessageBox::Yes;
             });
-        show_status(applied.empty()
-                        ? tr("No setting changed from %1").arg(file)
-                        : tr("%1 settings loaded from %2").arg(applied.size()).arg(file));
+        show_status(applied.changes_nothing() ? tr("Nothing changed from %1").arg(file)
+                                              : tr("%1 settings and %2 limits loaded from %3")
+                                                    .arg(applied.settings.size())
+                                                    .arg(applied.limits.size())
+                                                    .arg(file));
     } catch (const session::PresetError& error) {
         QMessageBox::warning(this, tr("Load settings"), QString::fromStdString(error.what()));
     }
@@ -415,6 +411,19 @@ QString describe_changes(const std::vector<session::SettingChange>& changes) {
                      .arg(QString::fromLatin1(engine::info(change.setting).caption),
                           QString::fromStdString(engine::setting_text(change.setting, change.from)),
                           QString::fromStdString(engine::setting_text(change.setting, change.to)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString describe_load(const session::PresetLoad& load) {
+    QStringList lines;
+    if (!load.settings.empty()) {
+        lines << describe_changes(load.settings);
+    }
+    for (const session::PresetLimit& limit : load.limits) {
+        lines << QObject::tr("Limit %1: %2")
+                     .arg(QString::fromStdString(engine::limit_description(limit.limit)),
+                          limit.on ? QObject::tr("on") : QObject::tr("off"));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -452,7 +461,7 @@ ScanWindow* MainWindow::start_scan(const engine::ScanPlan& plan) {
         return scan_window_;
     }
     delete scan_window_;
-    scan_window_ = new ScanWindow(*connection_, *panel_, plan, this);
+    scan_window_ = new ScanWindow(*connection_, plan, this);
     connect(scan_window_, &ScanWindow::ended, this, &MainWindow::show_status);
     // Queued: the finished scan's window goes when the next one starts.
     connect(scan_window_, &ScanWindow::scan_further, this, &MainWindow::start_scan,

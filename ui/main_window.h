@@ -18,6 +18,7 @@
 #include "connection/connection.h"
 #include "engine/scan_plan.h"
 #include "session/preset.h"
+#include "session/preset_apply.h"
 #include "session/recorder.h"
 #include "trend/feed.h"
 #include "trend/history.h"
@@ -82,16 +83,14 @@ class MainWindow final : public QMainWindow {
     // once every setting has been read on this connection.
     // Throws session::PresetError.
     void save_settings(const std::filesystem::path& file);
-    // Reads a preset, asks confirm with the settings that would change (and
-    // a note when the preset was saved from another version than the
-    // board's, empty otherwise) and, if it agrees, moves those sliders. Only
+    // Reads a preset, asks confirm with what would change, settings and
+    // limits, and, if it agrees, moves the settings through the connection
+    // and takes the limits. Nothing is asked when nothing would change. Only
     // once every setting has been read on this connection. Throws
-    // session::PresetError before anything is applied. Returns the changes
+    // session::PresetError before anything is applied. Returns what was
     // applied.
-    using Confirm = std::function<bool(const std::vector<session::SettingChange>& changes,
-                                       const QString& version_note)>;
-    std::vector<session::SettingChange> load_settings(const std::filesystem::path& file,
-                                                      const Confirm& confirm);
+    using Confirm = std::function<bool(const session::PresetLoad& load)>;
+    session::PresetLoad load_settings(const std::filesystem::path& file, const Confirm& confirm);
     // File -> Load settings... once the file is chosen: asks in a message box
     // before anything moves, and tells a refused file in one.
     void load_settings_from(const QString& file);
@@ -102,6 +101,7 @@ class MainWindow final : public QMainWindow {
 
   private:
     void build_menus();
+    std::vector<session::PresetLimit> preset_limits() const;
     void update_preset_actions();
     void refresh_trends();
     void choose_recording_file();
@@ -135,5 +135,7 @@ class MainWindow final : public QMainWindow {
 
 // "Power: 60 % -> 80 %", one line per change, as the confirmation lists them.
 QString describe_changes(const std::vector<session::SettingChange>& changes);
+// The settings' lines, then "Limit Phase below 900: on", one per limit.
+QString describe_load(const session::PresetLoad& load);
 
 }  // namespace openframe::ui

@@ -63,6 +63,12 @@ void PanelDisplay::on_event(const engine::Event& event) {
     draw(next, false);
 }
 
+void PanelDisplay::show_setting_again(engine::Setting s) {
+    QSlider* slider = widgets_.sliders[engine::index_of(s)];
+    const QSignalBlocker quiet(slider);
+    slider->setValue(shown_.sliders[engine::index_of(s)]);
+}
+
 void PanelDisplay::set_stale(bool stale) {
     engine::PanelView next = shown_;
     next.readouts_stale = stale;

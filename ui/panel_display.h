@@ -18,6 +18,9 @@ class PanelDisplay final {
 
     void on_reading(const engine::Reading& reading);
     void on_event(const engine::Event& event);
+    // A slider the connection did not take a move from goes back to the
+    // value shown.
+    void show_setting_again(engine::Setting s);
     // The board stopped answering (the readouts grey out) or answers again.
     void set_stale(bool stale);
 

@@ -7,13 +7,13 @@ Recording::Recording(connection::Connection& connection, const std::filesystem::
     : QObject(parent),
       connection_(connection),
       recorder_(std::make_unique<session::Recorder>(file, overwrite)) {
-    connection_.cycle().subscribe(*recorder_);
+    connection_.subscribe(*recorder_);
     connect(&connection_, &connection::Connection::reading, this, &Recording::after_row);
     connect(&connection_, &connection::Connection::event, this, &Recording::after_row);
 }
 
 Recording::~Recording() {
-    connection_.cycle().unsubscribe(*recorder_);
+    connection_.unsubscribe(*recorder_);
 }
 
 QString Recording::file() const {

@@ -1,5 +1,6 @@
 // A session recording attached to the board connection, and what the status
-// bar shows of it. The recorder itself is plain C++ and observes the cycle;
+// bar shows of it. The recorder itself is plain C++ and observes the
+// connection, from what it knows of the board when the recording begins;
 // this tells the window, after the tick, when a row lands or the recording
 // fails.
 #pragma once

@@ -20,24 +20,31 @@ QString at_text(std::int32_t index) {
 
 }  // namespace
 
-QString result_text(const engine::ScanSummary& s) {
-    if (!s.suggested_index) {
+QString result_text(const engine::ScanSummary& s, std::optional<std::int32_t> suggestion) {
+    if (!s.peak_current_index) {
         return QObject::tr("Nothing was measured.");
     }
+    const QString measured =
+        QObject::tr("Current peak: %1\nPhase crossing (%2): %3")
+            .arg(at_text(*s.peak_current_index))
+            .arg(engine::kPhaseCentre)
+            .arg(s.phase_crossing_index ? at_text(*s.phase_crossing_index) : QObject::tr("none"));
+    if (!suggestion) {
+        return measured + QLatin1Char('\n') +
+               QObject::tr("Nothing is suggested: the scan did not cover its whole range.");
+    }
     const bool phase = s.basis == engine::ScanSummary::Basis::Phase;
-    return QObject::tr("Current peak: %1\nPhase crossing (%2): %3\nSuggested: %4, from the %5")
-        .arg(at_text(*s.peak_current_index))
-        .arg(engine::kPhaseCentre)
-        .arg(s.phase_crossing_index ? at_text(*s.phase_crossing_index) : QObject::tr("none"))
-        .arg(at_text(*s.suggested_index))
-        .arg(phase ? QObject::tr("phase crossing") : QObject::tr("current peak"));
+    return measured + QLatin1Char('\n') +
+           QObject::tr("Suggested: %1, from the %2")
+               .arg(at_text(*suggestion))
+               .arg(phase ? QObject::tr("phase crossing") : QObject::tr("current peak"));
 }
 
-ScanWindow::ScanWindow(connection::Connection& connection, ControlPanel& panel,
-                       const engine::ScanPlan& plan, QWidget* parent)
+ScanWindow::ScanWindow(connection::Connection& connection, const engine::ScanPlan& plan,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window),
-      panel_(panel),
-      scan_(std::make_unique<engine::ResonanceScan>(connection.cycle(), plan)) {
+      connection_(connection),
+      scan_(std::make_unique<engine::ResonanceScan>(connection, plan)) {
     setObjectName(QStringLiteral("ScanWindow"));
     setWindowTitle(tr("Find resonance"));
     // The panel's controls would fight the scan for the board.
@@ -97,12 +104,16 @@ void ScanWindow::cancel() {
 }
 
 void ScanWindow::apply() {
-    const auto suggested = scan_->summary().suggested_index;
+    const auto suggested = scan_->suggestion();
     if (!suggested || !scan_->done()) {
         return;
     }
-    panel_.move_slider(engine::Setting::Freq, *suggested);
     apply_->setEnabled(false);
+    if (connection_.move_setting(engine::Setting::Freq, *suggested, "scan apply") ==
+        engine::Outcome::Refused) {
+        state_->setText(tr("The line to the board is lost; the frequency was not set."));
+        return;
+    }
     state_->setText(tr("Frequency set to %1; it goes to the board at the next write.")
                         .arg(at_text(*suggested)));
 }
@@ -174,13 +185,11 @@ void ScanWindow::show_result() {
     state_->setText(QString::fromStdString(reported_));
     state_->setWordWrap(true);
     const engine::ScanSummary summary = scan_->summary();
-    result_->setText(result_text(summary));
-    if (summary.suggested_index) {
-        chart_->mark(*summary.suggested_index);
+    result_->setText(result_text(summary, scan_->suggestion()));
+    if (const auto suggested = scan_->suggestion()) {
+        chart_->mark(*suggested);
     }
-    // Only a whole scan suggests: a part of the range may miss the resonance.
-    apply_->setEnabled(scan_->end() == engine::ResonanceScan::End::Finished &&
-                       summary.suggested_index.has_value());
+    apply_->setEnabled(scan_->suggestion().has_value());
     // A result at an end of the range may not be the resonance: Apply stays
     // possible but is not what Enter does, and the next range is offered.
     const engine::RangeEnd end = engine::result_at_end(summary, scan_->plan());

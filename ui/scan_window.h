@@ -11,10 +11,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "connection/connection.h"
 #include "engine/resonance_scan.h"
-#include "ui/control_panel.h"
 #include "ui/scan_chart.h"
 
 namespace openframe::ui {
@@ -24,8 +24,8 @@ class ScanWindow final : public QWidget {
   public:
     // Starts the scan on the panel's cycle; the board's settings must have
     // been read. Throws engine::ScanPlanError.
-    ScanWindow(connection::Connection& connection, ControlPanel& panel,
-               const engine::ScanPlan& plan, QWidget* parent = nullptr);
+    ScanWindow(connection::Connection& connection, const engine::ScanPlan& plan,
+               QWidget* parent = nullptr);
     // A scan still running is cancelled: the output it started is stopped.
     ~ScanWindow() override;
 
@@ -34,8 +34,9 @@ class ScanWindow final : public QWidget {
 
     // Stops the scan at once; the settings go back at the next write slot.
     void cancel();
-    // Moves the frequency slider to the suggested index, as the operator
-    // would: it goes to the board at the next write slot.
+    // Moves the frequency to the finished scan's suggestion through the
+    // connection: it goes to the board at the next write slot, and the
+    // slider follows.
     void apply();
 
   signals:
@@ -55,7 +56,7 @@ class ScanWindow final : public QWidget {
     void show_progress();
     void show_result();
 
-    ControlPanel& panel_;
+    connection::Connection& connection_;
     std::unique_ptr<engine::ResonanceScan> scan_;
     ScanChart* chart_;
     QProgressBar* progress_;
@@ -71,7 +72,7 @@ class ScanWindow final : public QWidget {
 };
 
 // "Current peak: index 172, 28.060 kHz" and the rest of the result, one
-// line each.
-QString result_text(const engine::ScanSummary& summary);
+// line each, with the suggestion when there is one.
+QString result_text(const engine::ScanSummary& summary, std::optional<std::int32_t> suggestion);
 
 }  // namespace openframe::ui

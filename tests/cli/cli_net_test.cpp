@@ -95,6 +95,58 @@ TEST_F(CliOverNetwork, InfoSetAndMonitorThroughBothNames) {
     EXPECT_NE(refused.err.find("refused COM-PORT-OPTION"), std::string::npos) << refused.err;
 }
 
+// ser2net holds the board's device a moment after a client has left and
+// turns a connection to its other port away meanwhile: commands back to back,
+// each on the other port from the one before, all get through.
+TEST_F(CliOverNetwork, BackToBackCommandsAlternatingPortsAllGetThrough) {
+    const SimProcess sim({"--status", "1", "--firmware", "2.1"});
+    const Ser2netProcess server(sim.device(), sim.temp_dir());
+    constexpr int kCommands = 40;
+    int failed = 0;
+    for (int i = 0; i < kCommands; ++i) {
+        const std::string port = i % 2 == 0 ? server.raw_name() : server.rfc2217_name();
+        const bool info = i % 4 < 2;
+        const CliResult r = info ? run_cli({"--port", port, "info", "--json"})
+                                 : run_cli({"--port", port, "monitor", "--count", "1", "--jsonl"});
+        const std::string what = "command " + std::to_string(i + 1) + " (" +
+                                 (info ? "info" : "monitor") + " on " + port + ")";
+        if (r.code != 0) {
+            ++failed;
+            ADD_FAILURE() << what << " exited " << r.code << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(message_count(r.err), 0U) << what << ": " << r.err;
+        if (info) {
+            EXPECT_EQ(nlohmann::json::parse(r.out)["version"], "SR2.1") << what;
+        } else {
+            EXPECT_EQ(line_count(r.out), 1U) << what << ": " << r.out;
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << kCommands << " commands";
+}
+
+// A command started while another one holds the board through the server's
+// other port gets through once that one ends, within the connect time-out.
+TEST_F(CliOverNetwork, CommandWaitsForTheOtherPortsCommandToEnd) {
+    const SimProcess sim({"--status", "1", "--firmware", "2.1"});
+    const Ser2netProcess server(sim.device(), sim.temp_dir());
+    for (const bool raw_first : {true, false}) {
+        const std::string first = raw_first ? server.raw_name() : server.rfc2217_name();
+        const std::string second = raw_first ? server.rfc2217_name() : server.raw_name();
+        // One loop to go after its first line: it ends well inside the time-out.
+        CliProcess holder({"--port", first, "monitor", "--count", "2", "--jsonl"});
+        ASSERT_TRUE(holder.wait_for_output(
+            [](const std::string& out) { return line_count(out) >= 1; }, 10s));
+        const CliResult info = run_cli({"--port", second, "info", "--json"});
+        const CliResult held = holder.finish();
+        EXPECT_EQ(held.code, 0) << first << ": " << held.err;
+        EXPECT_EQ(info.code, 0) << second << " while " << first << " held the board: " << info.err;
+        if (info.code == 0) {
+            EXPECT_EQ(nlohmann::json::parse(info.out)["version"], "SR2.1") << second;
+        }
+    }
+}
+
 TEST_F(CliOverNetwork, UnreachableServerExits3AndAMalformedNameIsAUsageError) {
     const std::string closed = std::to_string(test_support::free_tcp_port());
     const CliResult refused = run_cli({"--port", "socket://127.0.0.1:" + closed, "info"});

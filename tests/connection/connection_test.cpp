@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "connection/alarm_monitor.h"
+#include "engine/resonance_scan.h"
 #include "tests/fakes/fake_link.h"
 
 using namespace openframe;
@@ -51,7 +55,15 @@ class ConnectionTest : public ::testing::Test {
         auto owned = std::make_unique<FakeLine>();
         line = owned.get();
         line->link.is_connected = false;
-        line->link.board = [this](const std::string& frame) { return board(frame); };
+        // The board's output follows Start and Stop.
+        line->link.board = [this](const std::string& frame) {
+            if (frame == engine::action_frame(engine::Action::Start)) {
+                board.status = '1';
+            } else if (frame == engine::action_frame(engine::Action::Stop)) {
+                board.status = '0';
+            }
+            return board(frame);
+        };
         connection = std::make_unique<Connection>(std::move(owned), engine::OnRead::MoveSliders,
                                                   [this] { return now; });
         const auto note = [this](std::string what) { told.push_back(std::move(what)); };
@@ -92,6 +104,18 @@ class ConnectionTest : public ::testing::Test {
     }
     std::vector<std::string> told_since(std::size_t mark) const {
         return {told.begin() + static_cast<long>(mark), told.end()};
+    }
+    std::size_t lost_count() const {
+        return static_cast<std::size_t>(std::count_if(
+            told.begin(), told.end(), [](const auto& t) { return t.rfind("lost by", 0) == 0; }));
+    }
+    // Frames the board got from the given index on.
+    std::vector<std::string> frames_since(std::size_t first) const {
+        std::vector<std::string> out;
+        for (std::size_t i = first; i < line->link.sent.size(); ++i) {
+            out.push_back(engine::escape(line->link.sent[i].frame));
+        }
+        return out;
     }
 
     fakes::FakeBoard board;
@@ -143,7 +167,7 @@ TEST_F(ConnectionTest, ALostLineIsOneMessageWhicheverSideNoticed) {
         line->link.read_error.reset();
         line->link.write_error.reset();
         open_and_read();
-        ASSERT_EQ(connection->cycle().poll_step(), 14);
+        ASSERT_EQ(connection->poll_step(), 14);
         c.lose(line->link);
         tick(c.ticks);
         tick(10);
@@ -243,6 +267,229 @@ TEST_F(ConnectionTest, ClosingOnPurposeIsNoFailure) {
     EXPECT_EQ(told_since(1), (std::vector<std::string>{"closed"}));
     EXPECT_FALSE(connection->waiting_to_reconnect());
     EXPECT_FALSE(connection->board().all_known());
+}
+
+// Everyone who observes the connection hears what a reconnect is from it:
+// only a line the watch brought back is one, never a Connect after a
+// Disconnect the operator chose.
+TEST_F(ConnectionTest, OnlyALineThatCameBackIsAReconnect) {
+    struct Heard final : engine::Observer {
+        std::vector<std::string> events;
+        void on_event(const engine::Event& e) override {
+            using K = engine::Event::Kind;
+            if (e.kind == K::Connected) {
+                events.push_back(e.reconnect ? "reconnected" : "connected");
+            } else if (e.kind == K::Disconnected) {
+                events.push_back(e.deliberate ? "closed" : "lost");
+            }
+        }
+    } heard;
+    connection->subscribe(heard);
+    open_and_read();
+    connection->close();
+    open_and_read();
+    line->link.read_error = "gone";
+    tick();
+    line->link.read_error.reset();
+    connection->retry();
+    tick();
+    connection->unsubscribe(heard);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"connected", "closed", "connected", "lost",
+                                                      "reconnected"}));
+}
+
+// One who joins a live line starts from what the board is known to hold.
+TEST_F(ConnectionTest, ALateObserverHearsWhatIsKnownAtOnce) {
+    struct Joined final : engine::Observer {
+        std::optional<engine::Reading> known;
+        void on_joined(const engine::Reading& reading) override { known = reading; }
+    } early, late;
+    connection->subscribe(early);
+    EXPECT_FALSE(early.known);  // nothing open, nothing known
+    open_and_read();
+    connection->move_setting(engine::Setting::Power, 70);  // on its way to the board
+    connection->subscribe(late);
+    ASSERT_TRUE(late.known);
+    EXPECT_EQ(late.known->version, "SR1.2");
+    EXPECT_TRUE(late.known->has(engine::Setting::Freq));
+    EXPECT_EQ(late.known->settings[engine::index_of(engine::Setting::Freq)], 128);
+    EXPECT_EQ(late.known->settings[engine::index_of(engine::Setting::Power)], 70);
+    connection->unsubscribe(early);
+    connection->unsubscribe(late);
+}
+
+TEST_F(ConnectionTest, CommandsOnAClosedOrLostLineAreRefused) {
+    using engine::Outcome;
+    EXPECT_EQ(connection->send_action(engine::Action::Start), Outcome::Refused);
+    open_and_read();
+    line->link.read_error = "gone";
+    tick();
+    const std::size_t sent = line->link.sent.size();
+    EXPECT_EQ(connection->send_action(engine::Action::Stop), Outcome::Refused);
+    EXPECT_EQ(connection->move_setting(engine::Setting::Power, 10), Outcome::Refused);
+    EXPECT_EQ(connection->read_again(), Outcome::Refused);
+    EXPECT_EQ(frames_since(sent), std::vector<std::string>{});
+    EXPECT_EQ(lost_count(), 1u);
+}
+
+// The scan and an alarm's Stop act through the connection. When the line
+// fails under them, whichever side notices first, the loss is one message
+// and nothing is written into the closed line.
+class ActorsOnALostLine : public ConnectionTest {
+  protected:
+    ActorsOnALostLine() {
+        board.status = '0';
+        QObject::connect(connection.get(), &Connection::ticked, [this] {
+            if (scan) {
+                scan->step();
+            }
+        });
+        QObject::connect(&alarms, &connection::AlarmMonitor::stopped_output,
+                         [this](std::size_t) { told.push_back("alarm stopped the output"); });
+        QObject::connect(&alarms, &connection::AlarmMonitor::could_not_stop,
+                         [this](std::size_t) { told.push_back("alarm could not stop"); });
+    }
+    ~ActorsOnALostLine() override { scan.reset(); }
+
+    void start_scan() {
+        scan = std::make_unique<engine::ResonanceScan>(
+            *connection, engine::ScanPlan{.from = 120, .to = 140, .step = 1, .power = 20});
+        for (int i = 0; i < 200 && scan->phase() != engine::ResonanceScan::Phase::Stepping; ++i) {
+            tick();
+        }
+        ASSERT_EQ(scan->phase(), engine::ResonanceScan::Phase::Stepping);
+        ASSERT_TRUE(scan->started_output());
+    }
+    void watch_current_above(std::int32_t value) {
+        engine::Limit limit = engine::parse_limit("current>" + std::to_string(value));
+        limit.loops = 1;
+        limit.stop_output = true;
+        alarms.set_limits({limit});
+    }
+    void tick_to_step(int step) {
+        for (int i = 0; i < 40 && connection->poll_step() != step; ++i) {
+            tick();
+        }
+        ASSERT_EQ(connection->poll_step(), step);
+    }
+
+    connection::AlarmMonitor alarms{*connection};
+    std::unique_ptr<engine::ResonanceScan> scan;
+};
+
+TEST_F(ActorsOnALostLine, AScanCutByAReadOrAWriteIsOneMessage) {
+    struct Case {
+        const char* name;
+        void (*lose)(fakes::FakeLink&);
+        engine::ResonanceScan::End end;
+    };
+    const Case cases[] = {
+        {"read", [](fakes::FakeLink& l) { l.read_error = "ReadFile function failed (5)"; },
+         engine::ResonanceScan::End::ReadFailed},
+        {"write", [](fakes::FakeLink& l) { l.write_error = "WriteFile function failed (5)"; },
+         engine::ResonanceScan::End::WriteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        board.status = '0';
+        line->link.read_error.reset();
+        line->link.write_error.reset();
+        open_and_read();
+        start_scan();
+        // Fail where the next frequency goes out: the write slot.
+        tick_to_step(engine::PollCycle::kFirstLoopStep);
+        c.lose(line->link);
+        tick();  // the failure is noticed: nothing goes out after it
+        const std::size_t sent = line->link.sent.size();
+        tick(30);
+        EXPECT_EQ(lost_count(), 1u);
+        EXPECT_EQ(frames_since(sent), std::vector<std::string>{});
+        EXPECT_EQ(scan->end(), c.end);
+        EXPECT_TRUE(scan->restore_owed());
+        EXPECT_TRUE(scan->may_be_driving());
+        scan.reset();
+        connection->close();
+    }
+}
+
+TEST_F(ActorsOnALostLine, AnAlarmOnALostLineNeitherWritesNorClaimsTheStop) {
+    struct Case {
+        const char* name;
+        void (*lose)(fakes::FakeLink&);
+    };
+    const Case cases[] = {
+        // The loop's reading and the failure come in one tick: the reply of
+        // its last step is read, the read after it fails.
+        {"read",
+         [](fakes::FakeLink& l) {
+             l.read_error = "ReadFile function failed (5)";
+             l.reads_before_error = 1;
+         }},
+        // The Stop itself cannot be written.
+        {"write", [](fakes::FakeLink& l) { l.write_error = "WriteFile function failed (5)"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        line->link.read_error.reset();
+        line->link.write_error.reset();
+        board.status = '1';
+        open_and_read();
+        watch_current_above(100);  // the board's current is 456
+        tick_to_step(engine::PollCycle::kLastStep);
+        c.lose(line->link);
+        const std::size_t sent = line->link.sent.size();
+        tick();
+        EXPECT_EQ(lost_count(), 1u);
+        EXPECT_EQ(std::count(told.begin(), told.end(), "alarm could not stop"), 1);
+        EXPECT_EQ(std::count(told.begin(), told.end(), "alarm stopped the output"), 0);
+        EXPECT_EQ(frames_since(sent), std::vector<std::string>{});
+        alarms.set_limits({});
+        connection->close();
+    }
+}
+
+// A limit's Stop and a scan meet at the connection: the scan ends naming the
+// alarm, no frequency step follows the Stop, and nothing is suggested.
+TEST_F(ActorsOnALostLine, AnAlarmsStopEndsTheScanNamingIt) {
+    open_and_read();
+    start_scan();
+    const std::size_t sent = line->link.sent.size();
+    watch_current_above(100);
+    for (int i = 0; i < 60 && !scan->done(); ++i) {
+        tick();
+    }
+    ASSERT_TRUE(scan->done());
+    EXPECT_EQ(engine::end_text(*scan),
+              "Resonance scan aborted: the output was stopped by the alarm Current above 100");
+    EXPECT_FALSE(scan->suggestion());
+    EXPECT_TRUE(scan->restored());
+    const std::vector<std::string> after = frames_since(sent);
+    const auto stop = std::find(after.begin(), after.end(), "@04stop\\r");
+    ASSERT_NE(stop, after.end());
+    EXPECT_EQ(std::count(after.begin(), after.end(), "@04stop\\r"), 1);
+    // After the Stop only the settings the scan put back go out.
+    for (auto frame = stop + 1; frame != after.end(); ++frame) {
+        if (frame->front() == '#') {
+            EXPECT_TRUE(*frame == "#04f128\\r" || *frame == "#04p060\\r" || *frame == "#04r010\\r")
+                << *frame;
+        }
+    }
+}
+
+// A limit that trips again while the board reports its output off sends
+// no second Stop and claims none.
+TEST_F(ActorsOnALostLine, AnAlarmOnAnOutputAlreadyOffSendsNoStop) {
+    board.status = '0';
+    open_and_read();
+    watch_current_above(100);
+    const std::size_t sent = line->link.sent.size();
+    tick(14);
+    EXPECT_EQ(std::count(told.begin(), told.end(), "alarm stopped the output"), 0);
+    for (const std::string& frame : frames_since(sent)) {
+        EXPECT_NE(frame, "@04stop\\r");
+    }
 }
 
 }  // namespace

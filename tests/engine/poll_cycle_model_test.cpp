@@ -106,7 +106,7 @@ TEST(PollCycleModel, WritesAreAlwaysWhatThePanelShows) {
                                    any(-10, 300));
             }
             if (chance(3)) {
-                cycle.restart();
+                cycle.read_again();
             }
             if (chance(1)) {
                 cycle.drop_link();
@@ -150,9 +150,9 @@ TEST(PollCycleModel, ACutPassNeverWritesARawValue) {
     };
     run(11);  // f read as -1, held as 0 and pending
     EXPECT_EQ(panel.slider(Setting::Freq), 0);
-    cycle.restart();
+    cycle.read_again();
     run(6);  // the new pass reads f again
-    cycle.restart();
+    cycle.read_again();
     link.board = [&](const std::string& frame) {
         return frame == "%04f\r" ? std::string() : board(frame);
     };

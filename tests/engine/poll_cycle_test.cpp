@@ -253,7 +253,7 @@ TEST_F(PollCycleTest, ReadRestartsTheFirstPassAndKeepsPendingMarks) {
     cycle.move_setting(Setting::Power, 61);
     cycle.move_setting(Setting::Power, 60);     // what the board holds: not moved at step 10
     cycle.move_setting(Setting::PwmRatio, 90);  // the board's 40 replaces it
-    cycle.restart();
+    cycle.read_again();
     EXPECT_EQ(cycle.poll_step(), 0);
     EXPECT_EQ(panel.box(Setting::Power), "waiting.......");
     EXPECT_EQ(panel.events.back().kind, Event::Kind::ReadStarted);
@@ -334,16 +334,27 @@ TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsWritingOnThatLine) {
 }
 
 TEST_F(PollCycleTest, ActionsGoOutAtOnceAndAreTold) {
-    link.is_connected = false;
     cycle.send_action(engine::Action::Start);
     cycle.send_action(engine::Action::Stop);
-    cycle.send_action(engine::Action::Write);
+    cycle.send_action(engine::Action::Write, "alarm Current above 800");
     EXPECT_EQ(link.sent,
               (std::vector<SentFrame>{{0, "@04start\r"}, {0, "@04stop\r"}, {0, "@04wr\r"}}));
     const auto sent = panel.events_of(Event::Kind::ActionSent);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].action, engine::Action::Write);
     EXPECT_EQ(sent[2].frame, "@04wr\r");
+    EXPECT_EQ(sent[2].origin, "alarm Current above 800");
+}
+
+// A closed link takes no command: nothing is written, thrown or told.
+TEST_F(PollCycleTest, CommandsOnAClosedLinkAreRefused) {
+    link.is_connected = false;
+    EXPECT_EQ(cycle.send_action(engine::Action::Stop), engine::Outcome::Refused);
+    EXPECT_EQ(cycle.move_setting(Setting::Power, 10), engine::Outcome::Refused);
+    EXPECT_EQ(cycle.read_again(), engine::Outcome::Refused);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(panel.events.empty());
+    EXPECT_FALSE(cycle.board().pending(Setting::Power));
 }
 
 TEST_F(PollCycleTest, MoreThanTwentyBytesSpillIntoTheNextRead) {

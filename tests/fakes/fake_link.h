@@ -30,7 +30,8 @@ struct SentFrame {
 class FakeLink final : public engine::Link {
   public:
     bool is_connected = true;
-    std::optional<std::string> read_error;   // when set, every read throws it
+    std::optional<std::string> read_error;   // when set, every read throws it...
+    int reads_before_error = 0;              // ...after this many more
     std::optional<std::string> write_error;  // when set, every write throws it
     std::vector<SentFrame> sent;
     std::string waiting;  // bytes that have arrived and not been read
@@ -55,7 +56,9 @@ class FakeLink final : public engine::Link {
 
     std::size_t read(std::span<char> buffer) override {
         ++reads;
-        if (read_error) {
+        if (read_error && reads_before_error > 0) {
+            --reads_before_error;
+        } else if (read_error) {
             throw engine::LinkError(*read_error);
         }
         const std::size_t n = std::min(buffer.size(), waiting.size());
@@ -65,6 +68,10 @@ class FakeLink final : public engine::Link {
     }
 
     void write(std::string_view frame) override {
+        // As a real port: a closed one takes nothing.
+        if (!is_connected) {
+            throw engine::LinkError("WriteFile function failed (win error code: 6)");
+        }
         if (write_error) {
             throw engine::LinkError(*write_error);
         }

@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "link/rfc2217.h"
+#include "tests/link/ser2net_bytes.h"
 
 namespace openframe::link::rfc2217 {
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (const int v : values) {
-        out += static_cast<char>(v);
-    }
-    return out;
-}
+using ser2net_bytes::bytes;
+using ser2net_bytes::kRfc2217Answers;
+using ser2net_bytes::kRfc2217Greeting;
+using ser2net_bytes::kTelnetGreeting;
 
 // What the client asks at once: WILL and DO BINARY, WILL and DO
 // SUPPRESS-GO-AHEAD, WILL COM-PORT-OPTION.
@@ -27,19 +25,6 @@ const std::string kStart =
 const std::string kSettings = bytes(
     {255, 250, 44, 1,   0,   0,   0x4b, 0,  255, 240, 255, 250, 44,  2,   8,  255, 240, 255, 250,
      44,  3,   1,  255, 240, 255, 250,  44, 4,   1,   255, 240, 255, 250, 44, 5,   1,   255, 240});
-
-// ser2net's telnet(rfc2217) port on connecting: WILL SGA, DO SGA, WILL ECHO,
-// DONT ECHO, DO BINARY, WILL BINARY, DO COM-PORT-OPTION.
-const std::string kRfc2217Greeting = bytes(
-    {255, 251, 3, 255, 253, 3, 255, 251, 1, 255, 254, 1, 255, 253, 0, 255, 251, 0, 255, 253, 44});
-// Then: DO SGA once more, the modem state, and the five settings confirmed.
-const std::string kRfc2217Answers =
-    bytes({255,  253, 3,   255, 250, 44,  107, 0,   255, 240, 255, 250, 44,  101, 0,   0,
-           0x4b, 0,   255, 240, 255, 250, 44,  102, 8,   255, 240, 255, 250, 44,  103, 1,
-           255,  240, 255, 250, 44,  104, 1,   255, 240, 255, 250, 44,  105, 1,   255, 240});
-// ser2net's plain telnet port refuses COM-PORT-OPTION before it is asked.
-const std::string kTelnetGreeting = bytes(
-    {255, 251, 3, 255, 253, 3, 255, 251, 1, 255, 254, 1, 255, 253, 0, 255, 251, 0, 255, 254, 44});
 
 struct Heard {
     std::string data;

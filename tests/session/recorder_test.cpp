@@ -90,7 +90,7 @@ TEST(Recorder, WritesEachRowAsItHappens) {
     recorder.on_event(Event{.kind = Kind::ActionSent, .action = engine::Action::Stop});
     recorder.on_event(Event{.kind = Kind::ReadFailed, .error = "No reply, \"?\" timed out"});
     recorder.on_event(Event{.kind = Kind::Disconnected});
-    recorder.on_event(Event{.kind = Kind::Connected});
+    recorder.on_event(Event{.kind = Kind::Connected, .reconnect = true});
     recorder.on_event(Event{.kind = Kind::ReadStarted});
     recorder.on_event(Event{.kind = Kind::Connected});
 

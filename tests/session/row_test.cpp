@@ -53,30 +53,28 @@ TEST(Timestamp, WritesUtcTimesAndSpans) {
 TEST(EventText, NamesEachEventOfInterest) {
     struct Case {
         Event event;
-        bool after_disconnect;
         std::optional<std::string> text;
     };
     const auto event = [](Kind kind) { return Event{.kind = kind}; };
     const Case cases[] = {
-        {event(Kind::Connected), false, "connected"},
-        {event(Kind::Connected), true, "reconnected"},
-        {event(Kind::Disconnected), false, "disconnected"},
-        {event(Kind::ReadStarted), false, "read started"},
-        {Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70}, false,
+        {event(Kind::Connected), "connected"},
+        {Event{.kind = Kind::Connected, .reconnect = true}, "reconnected"},
+        {event(Kind::Disconnected), "disconnected"},
+        {event(Kind::ReadStarted), "read started"},
+        {Event{.kind = Kind::SettingChanged, .setting = engine::Setting::Power, .value = 70},
          std::nullopt},
-        {Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Freq, .value = 128}, false,
+        {Event{.kind = Kind::SettingWritten, .setting = engine::Setting::Freq, .value = 128},
          "set f=128"},
         {Event{.kind = Kind::SettingWritten, .setting = engine::Setting::TrackRange, .value = -3},
-         false, "set r=-3"},
-        {Event{.kind = Kind::ActionSent, .action = engine::Action::Start}, false, "start"},
-        {Event{.kind = Kind::ActionSent, .action = engine::Action::Stop}, false, "stop"},
-        {Event{.kind = Kind::ActionSent, .action = engine::Action::Write}, false, "write"},
-        {Event{.kind = Kind::ReadFailed, .error = "Port gone"}, false, "read error: Port gone"},
-        {Event{.kind = Kind::WriteFailed, .error = "Timed out"}, true, "write failed: Timed out"},
+         "set r=-3"},
+        {Event{.kind = Kind::ActionSent, .action = engine::Action::Start}, "start"},
+        {Event{.kind = Kind::ActionSent, .action = engine::Action::Stop}, "stop"},
+        {Event{.kind = Kind::ActionSent, .action = engine::Action::Write}, "write"},
+        {Event{.kind = Kind::ReadFailed, .error = "Port gone"}, "read error: Port gone"},
+        {Event{.kind = Kind::WriteFailed, .error = "Timed out"}, "write failed: Timed out"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(engine::event_text(c.event, c.after_disconnect), c.text)
-            << "kind " << static_cast<int>(c.event.kind);
+        EXPECT_EQ(engine::event_text(c.event), c.text) << "kind " << static_cast<int>(c.event.kind);
     }
 }
 

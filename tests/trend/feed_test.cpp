@@ -139,19 +139,25 @@ TEST(TrendFeed, MarkersForActionsWrittenSettingsAndReadErrors) {
     }
 }
 
-// Only a connection that follows a lost one is marked, once however often
-// the loss was reported, as the recorder writes "reconnected".
+// Only a connection the connection calls a reconnect is marked: a Connect
+// after a deliberate Disconnect is not.
 TEST(TrendFeed, AReconnectMarksTheLineComingBack) {
     using K = Event::Kind;
     History history;
     long long now = 0;
     TrendFeed feed(history, [&now] { return at(now); });
-    const std::vector<K> events{K::Connected,    K::ReadStarted, K::Disconnected,
-                                K::Connected,    K::Connected,   K::Disconnected,
-                                K::Disconnected, K::ReadStarted, K::Connected};
-    for (const K kind : events) {
+    const std::vector<Event> events{{.kind = K::Connected},
+                                    {.kind = K::ReadStarted},
+                                    {.kind = K::Disconnected},
+                                    {.kind = K::Connected, .reconnect = true},
+                                    {.kind = K::Disconnected, .deliberate = true},
+                                    {.kind = K::Connected},
+                                    {.kind = K::Disconnected},
+                                    {.kind = K::ReadStarted},
+                                    {.kind = K::Connected, .reconnect = true}};
+    for (const Event& event : events) {
         now += 100;
-        feed.on_event(Event{.kind = kind});
+        feed.on_event(event);
     }
     ASSERT_EQ(history.marker_count(), 2u);
     for (std::size_t i = 0; i < history.marker_count(); ++i) {

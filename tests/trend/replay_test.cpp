@@ -114,7 +114,7 @@ TEST(Replay, ARecordingReplaysAsTheLiveTrendWas) {
     s.reading(loop({Field::Measurements, Field::Status}, MeasureForm::Short, 310));
     s.event({.kind = K::ReadFailed, .error = "No reply, \"?\" timed out"});
     s.event({.kind = K::Disconnected});
-    s.event({.kind = K::Connected});
+    s.event({.kind = K::Connected, .reconnect = true});
     s.event({.kind = K::ReadStarted});
     s.alarm("alarm current>800");
     s.reading(loop({}, MeasureForm::Long, 0));

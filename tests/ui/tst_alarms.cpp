@@ -111,8 +111,17 @@ class AlarmsTest : public QObject {
         const std::string file = dir.filePath(QStringLiteral("p.json")).toStdString();
         window->save_settings(file);
 
+        // No setting changes, only the limit: the question still shows it,
+        // and a No leaves the limits as they were.
         window->set_limit_rows(ui::default_limit_rows());
-        window->load_settings(file, [](const auto&, const QString&) { return true; });
+        QString asked;
+        window->load_settings(file, [&](const session::PresetLoad& load) {
+            asked = ui::describe_load(load);
+            return false;
+        });
+        QCOMPARE(asked, QStringLiteral("Limit Current above 650: on"));
+        QVERIFY(window->limit_rows() == ui::default_limit_rows());
+        window->load_settings(file, [](const auto&) { return true; });
         QVERIFY(window->limit_rows() == rows);
         QCOMPARE(window->alarms().limits().size(), std::size_t{1});
     }

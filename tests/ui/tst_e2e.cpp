@@ -128,7 +128,7 @@ class EndToEndTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
         // By hand up to the loop's write slot.
         control<QTimer>(*form, "Timer1")->stop();
-        while (form->connection().cycle().poll_step() != 14) {
+        while (form->connection().poll_step() != 14) {
             form->connection().tick();
             QTest::qWait(30);
         }
@@ -190,7 +190,7 @@ class EndToEndTest : public QObject {
         }
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
-        QVERIFY(form->connection().cycle().poll_step() >= 14);
+        QVERIFY(form->connection().poll_step() >= 14);
     }
 
     // Which side meets a hang-up first depends on the step it falls before: a
@@ -214,7 +214,7 @@ class EndToEndTest : public QObject {
             connect_to(sim);
             QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
             control<QTimer>(*form, "Timer1")->stop();
-            while (form->connection().cycle().poll_step() != step) {
+            while (form->connection().poll_step() != step) {
                 form->connection().tick();
                 QTest::qWait(30);
             }
@@ -223,7 +223,7 @@ class EndToEndTest : public QObject {
             form->connection().tick();
             // Closed within the tick that met it, before any box is up.
             QVERIFY(!form->connection().is_open());
-            QCOMPARE(form->connection().cycle().poll_step(), step);
+            QCOMPARE(form->connection().poll_step(), step);
             control<QTimer>(*form, "Timer1")->start();
             QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         }
@@ -240,7 +240,7 @@ class EndToEndTest : public QObject {
         QVERIFY(form->connection().waiting_to_reconnect());
         QTest::qWait(400);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QCOMPARE(form->connection().cycle().poll_step(), step);
+        QCOMPARE(form->connection().poll_step(), step);
         QVERIFY(form->isVisible());
 
         SimProcess fresh;

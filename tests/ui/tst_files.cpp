@@ -143,7 +143,7 @@ class FilesTest : public QObject {
             const test_support::FifoRescue rescue(bad.file);
             bool asked = false;
             try {
-                form->load_settings(bad.file, [&](const auto&, const auto&) {
+                form->load_settings(bad.file, [&](const auto&) {
                     asked = true;
                     return true;
                 });

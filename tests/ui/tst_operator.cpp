@@ -186,19 +186,17 @@ class OperatorTest : public QObject {
             form->connection().close();
         }
         QVERIFY(!load->isEnabled());
-        QVERIFY_THROWS_EXCEPTION(
-            session::PresetError,
-            form->load_settings(file, [](const auto&, const auto&) { return true; }));
+        QVERIFY_THROWS_EXCEPTION(session::PresetError,
+                                 form->load_settings(file, [](const auto&) { return true; }));
         SimProcess newer({"--firmware", "1.2", "--set", "p=70"});
         connect_to(newer);
-        QString note;
-        const auto applied = form->load_settings(file, [&](const auto&, const QString& said) {
-            note = said;
+        std::optional<std::string> saved_from;
+        const auto applied = form->load_settings(file, [&](const session::PresetLoad& asked) {
+            saved_from = asked.saved_from_other_version;
             return true;
         });
-        QCOMPARE(applied.size(), std::size_t{1});
-        QCOMPARE(note, QStringLiteral("The preset was saved from a board reporting SR1.1; this "
-                                      "board reports SR1.2."));
+        QCOMPARE(applied.settings.size(), std::size_t{1});
+        QCOMPARE(saved_from, std::optional<std::string>("SR1.1"));
     }
 
     void anEmptyPortNameIsNamed() {

@@ -123,11 +123,11 @@ class SessionTest : public QObject {
         form->panel().move_slider(engine::Setting::Freq, 20);
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p010\\r"), 3000);
         std::vector<session::SettingChange> asked;
-        const auto applied = form->load_settings(file, [&](const auto& changes, const auto&) {
-            asked = changes;
+        const auto applied = form->load_settings(file, [&](const session::PresetLoad& load) {
+            asked = load.settings;
             return true;
         });
-        QCOMPARE(applied.size(), std::size_t{2});
+        QCOMPARE(applied.settings.size(), std::size_t{2});
         QCOMPARE(asked.size(), std::size_t{2});
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04f150\\r"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("#04p080\\r"), 3000);

@@ -39,10 +39,10 @@ class WindowTest : public QObject {
     void wait_for_step(int step) {
         QElapsedTimer t;
         t.start();
-        while (form->connection().cycle().poll_step() != step && t.elapsed() < 5000) {
+        while (form->connection().poll_step() != step && t.elapsed() < 5000) {
             QTest::qWait(2);
         }
-        QCOMPARE(form->connection().cycle().poll_step(), step);
+        QCOMPARE(form->connection().poll_step(), step);
     }
 
   private slots:
@@ -90,7 +90,7 @@ class WindowTest : public QObject {
         QCOMPARE(control<QTimer>(*form, "Timer1")->interval(), 50);
         QVERIFY(control<QTimer>(*form, "Timer1")->isActive());
         QCOMPARE(control<QTimer>(*form, "Timer1")->timerType(), Qt::PreciseTimer);
-        QCOMPARE(form->connection().cycle().poll_step(), 0);
+        QCOMPARE(form->connection().poll_step(), 0);
         QVERIFY(!form->connection().is_open());
         QCOMPARE(control<QLabel>(*form, "Image1")->pixmap().size(), QSize(445, 68));
     }
@@ -233,11 +233,25 @@ class WindowTest : public QObject {
         QCOMPARE(shape.pixelColor(1, shape.height() / 2), QColor(128, 128, 128));
     }
 
+    // With no port open there is no board to hold a move: the slider goes
+    // back to where the board's value stands.
+    void sliderMoveWithoutAPortIsRefused() {
+        auto* slider = control<QSlider>(*form, "TBpwmp");
+        const int before = slider->value();
+        slider->setValue(37);
+        QCOMPARE(slider->value(), before);
+        QCOMPARE(form->connection().board().value(Setting::PwmPeriod), before);
+        QVERIFY(!form->connection().board().pending(Setting::PwmPeriod));
+    }
+
     void sliderMoveShowsTextAndMarksSetting() {
+        Pty pty = Pty::board();
+        connect_to(pty);
+        wait_for_step(5);
         control<QSlider>(*form, "TBpwmp")->setValue(37);
         QCOMPARE(control<QLineEdit>(*form, "Epwmp")->text(), QStringLiteral("370 ms"));
-        QCOMPARE(form->connection().cycle().board().value(Setting::PwmPeriod), 37);
-        QVERIFY(form->connection().cycle().board().pending(Setting::PwmPeriod));
+        QCOMPARE(form->connection().board().value(Setting::PwmPeriod), 37);
+        QVERIFY(form->connection().board().pending(Setting::PwmPeriod));
         control<QSlider>(*form, "Tds")->setValue(3);
         QCOMPARE(control<QLineEdit>(*form, "Eds")->text(), QStringLiteral("3 "));
         control<QSlider>(*form, "TBfreq")->setValue(49);
@@ -247,7 +261,7 @@ class WindowTest : public QObject {
     void connectStartsTheCycle() {
         Pty pty = Pty::board();
         QTest::qWait(120);
-        QCOMPARE(form->connection().cycle().poll_step(), 0);  // idle until Connect
+        QCOMPARE(form->connection().poll_step(), 0);  // idle until Connect
         connect_to(pty);
         QCOMPARE(drain(pty, 400).substr(0, 7), std::string("%@04SR\r"));
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
@@ -296,7 +310,7 @@ class WindowTest : public QObject {
         const std::string sent = drain(pty, 50);
         QVERIFY2(sent == "@04start\r@04stop\r@04wr\r", engine::escape(sent).c_str());
         action("Read")->trigger();
-        QCOMPARE(form->connection().cycle().poll_step(), 0);
+        QCOMPARE(form->connection().poll_step(), 0);
     }
 
     void buttonsSendTheirFramesAtOnce() {
@@ -323,9 +337,9 @@ class WindowTest : public QObject {
         wait_for_step(5);
         control<QSlider>(*form, "TBpower")->setValue(60);
         QTest::mouseClick(control<QPushButton>(*form, "Button2"), Qt::LeftButton);
-        QCOMPARE(form->connection().cycle().poll_step(), 0);
+        QCOMPARE(form->connection().poll_step(), 0);
         QCOMPARE(control<QLineEdit>(*form, "Epower")->text(), QStringLiteral("waiting......."));
-        QVERIFY(form->connection().cycle().board().pending(Setting::Power));
+        QVERIFY(form->connection().board().pending(Setting::Power));
         drain(pty);
         std::string sent;
         QTRY_VERIFY_WITH_TIMEOUT((sent += drain(pty)).find("%@04SR\r") != std::string::npos, 2000);
@@ -346,14 +360,14 @@ class WindowTest : public QObject {
         bool stepped_under_box = false;
         watcher.while_up = [&] {
             if (step_under_box < 0) {
-                step_under_box = form->connection().cycle().poll_step();
+                step_under_box = form->connection().poll_step();
             }
-            stepped_under_box |= form->connection().cycle().poll_step() != step_under_box;
+            stepped_under_box |= form->connection().poll_step() != step_under_box;
         };
         pty->hang_up();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 5000);
-        const int held = form->connection().cycle().poll_step();
+        const int held = form->connection().poll_step();
         QTest::qWait(300);
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(watcher.most_at_once, 1);
@@ -363,11 +377,11 @@ class WindowTest : public QObject {
         QVERIFY2(watcher.seen[0].text.startsWith("ReadFile function failed (win error code: "),
                  qPrintable(watcher.seen[0].text));
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
-        QCOMPARE(form->connection().cycle().poll_step(), held);
+        QCOMPARE(form->connection().poll_step(), held);
 
         Pty again = Pty::board();
         connect_to(again);
-        QTRY_VERIFY_WITH_TIMEOUT(form->connection().cycle().poll_step() != held, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->connection().poll_step() != held, 2000);
         QVERIFY(!control<QLabel>(*form, "Lcpb")->isVisible());
     }
 
@@ -408,7 +422,7 @@ class WindowTest : public QObject {
         QTest::qWait(250);
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
-        QVERIFY(!form->connection().cycle().write_failed());
+        QVERIFY(!form->connection().takes_commands());
 
         Pty pty = Pty::board();
         connect_to(pty);
@@ -429,7 +443,7 @@ class WindowTest : public QObject {
         wait_for_step(14);
         QTest::mouseClick(control<QSlider>(*form, "TBpower"), Qt::LeftButton, {}, QPoint(140, 16));
         QCOMPARE(control<QSlider>(*form, "TBpower")->value(), 100);
-        QVERIFY(!form->connection().cycle().board().pending(Setting::Power));
+        QVERIFY(!form->connection().board().pending(Setting::Power));
         for (const SettingRow& row : ui::kSettingRows) {
             QVERIFY(!control<QSlider>(*form, row.slider_name)->isEnabled());
         }
