@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/poll_cycle.h"
+#include "session/wire_trace.h"
 #include "tests/fakes/fake_link.h"
 #include "tests/fakes/fake_panel.h"
 
@@ -12,10 +13,16 @@ namespace {
 // One monitoring pass (steps 14..20) per iteration, with a board that answers
 // every query, an operator who moves the power slider once per pass, and the
 // panel's view kept up to date from the readings.
-void BM_MonitoringPass(benchmark::State& state) {
+// With traced set, every frame and read also goes into the wire trace the
+// panel keeps; without, the cycle has no tap, as a command without --trace.
+void monitoring_pass(benchmark::State& state, bool traced) {
     fakes::FakeLink link;
     fakes::FakeBoard board;
     engine::PollCycle cycle{link};
+    session::WireTrace trace;
+    if (traced) {
+        cycle.set_wire_tap(&trace);
+    }
     struct ViewOnly final : engine::Observer {
         engine::PanelView view = engine::opening_view();
         void on_reading(const engine::Reading& r) override { engine::show(view, r); }
@@ -43,7 +50,16 @@ void BM_MonitoringPass(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 7,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_MonitoringPass(benchmark::State& state) {
+    monitoring_pass(state, false);
+}
 BENCHMARK(BM_MonitoringPass);
+
+void BM_MonitoringPassTraced(benchmark::State& state) {
+    monitoring_pass(state, true);
+}
+BENCHMARK(BM_MonitoringPassTraced);
 
 }  // namespace
 

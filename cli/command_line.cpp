@@ -272,6 +272,8 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         }
         if (name == "--port") {
             inv.port = option_value(args, i, name, inline_value);
+        } else if (name == "--trace") {
+            inv.trace_file = option_value(args, i, name, inline_value);
         } else if (name == "--json") {
             refuse_value(name, arg, inline_value);
             inv.json = true;
@@ -355,6 +357,9 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     for (engine::Limit& limit : inv.alarms) {
         limit.loops = seen.alarm_loops.value_or(engine::kDefaultAlarmLoops);
         limit.stop_output = inv.stop_on_alarm;
+    }
+    if (inv.trace_file && !needs_port(inv.command)) {
+        throw UsageError("--trace goes with a command that opens the port");
     }
     if (needs_port(inv.command) && inv.port.empty()) {
         throw UsageError(*word + " needs --port NAME");

@@ -66,6 +66,9 @@ struct Invocation {
     PresetAction preset_action = PresetAction::Save;
     std::string preset_file{};
     bool yes = false;
+    // Any command that opens the port: the wire's last minutes to this
+    // file when the command ends, however it ends.
+    std::optional<std::string> trace_file{};
 };
 
 // Throws UsageError naming the word that is wrong.

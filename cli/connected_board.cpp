@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/errors.h"
+#include "cli/trace.h"
 
 namespace openframe::cli {
 
@@ -13,6 +14,7 @@ using connection::Connection;
 
 ConnectedBoard::ConnectedBoard(const std::string& port) {
     connection_.set_auto_reconnect(false);
+    connection_.set_wire_tap(command_trace());
     std::optional<std::string> failed;
     bool opened = false;
     QEventLoop loop;

@@ -61,6 +61,9 @@ Commands:
 Options:
   --port NAME          the board's serial port, or socket://HOST:PORT or
                        rfc2217://HOST:PORT
+  --trace FILE         every frame and read of the last 10 minutes, with its
+                       time, tick and step, written to FILE (a new file) when
+                       the command ends: attach it to a bug report
   --json               info, get, set, scan, preset load: one JSON object
                        instead of text
   --count N            monitor: stop after N loops

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cli/monitor.h"
 #include "cli/preset_command.h"
 #include "cli/scan.h"
+#include "cli/trace.h"
 
 namespace {
 
@@ -59,7 +61,14 @@ int main(int argc, char* argv[]) {
     const QCoreApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        const ExitCode code = run(openframe::cli::parse_command_line(args));
+        const openframe::cli::Invocation inv = openframe::cli::parse_command_line(args);
+        // Made before the port opens, written after the command, whatever
+        // ends it.
+        std::optional<openframe::cli::TraceFile> trace;
+        if (inv.trace_file) {
+            trace.emplace(*inv.trace_file);
+        }
+        const ExitCode code = run(inv);
         std::cout.flush();
         return static_cast<int>(code);
     } catch (const openframe::cli::CliError& error) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "connection/logging.h"
+#include "engine/protocol.h"
 #include "link/board_link.h"
 
 namespace openframe::connection {
@@ -29,6 +31,36 @@ Connection::Connection(std::unique_ptr<link::Line> line, engine::OnRead on_read,
     connect(line_.get(), &link::Line::opened, this, &Connection::on_line_opened);
     connect(line_.get(), &link::Line::open_failed, this, &Connection::on_line_open_failed);
     cycle_.subscribe(*this);
+    set_wire_tap(nullptr);
+    // The line's events in the connection's log category.
+    connect(this, &Connection::connected, this,
+            [](const QString& port) { qCInfo(lcConnection) << "connected" << port; });
+    connect(this, &Connection::reconnected, this,
+            [](const QString& port) { qCInfo(lcConnection) << "reconnected" << port; });
+    connect(this, &Connection::open_failed, this, [](const QString&, const QString& detail) {
+        qCInfo(lcConnection) << "open failed:" << detail;
+    });
+    connect(this, &Connection::line_lost, this,
+            [](LostBy by, const QString& text, const QString& reason) {
+                qCWarning(lcConnection)
+                    << (by == LostBy::Read ? "lost by read:" : "lost by write:") << text << reason;
+            });
+    connect(this, &Connection::closed, this, [] { qCInfo(lcConnection) << "closed"; });
+}
+
+void Connection::set_wire_tap(engine::WireTap* tap) {
+    wire_.tap = tap;
+    cycle_.set_wire_tap(tap != nullptr || lcWire().isDebugEnabled() ? &wire_ : nullptr);
+}
+
+void Connection::WireRoute::on_wire(engine::WireDirection direction, std::string_view bytes,
+                                    std::uint64_t tick, int step) {
+    if (tap != nullptr) {
+        tap->on_wire(direction, bytes, tick, step);
+    }
+    qCDebug(lcWire).noquote() << (direction == engine::WireDirection::Out ? "out" : "in ") << "tick"
+                              << tick << "step" << step
+                              << QString::fromStdString(engine::escape(bytes));
 }
 
 Connection::~Connection() {

@@ -74,6 +74,11 @@ class Connection final : public QObject, public engine::Board, private engine::O
     // Where the cycle stands: 0 to 13 the first pass, 14 to 20 a loop.
     std::int8_t poll_step() const { return cycle_.poll_step(); }
 
+    // Every frame and read goes to tap as well (a wire trace), until set
+    // again; none to stop. With no tap and openframe.wire's debug off the
+    // cycle builds nothing for it.
+    void set_wire_tap(engine::WireTap* tap);
+
     // Commands, refused on a line that is closed or lost. What they cause, a
     // lost line included, is told before they return.
     engine::Outcome move_setting(engine::Setting setting, std::int32_t position,
@@ -126,6 +131,12 @@ class Connection final : public QObject, public engine::Board, private engine::O
 
   private:
     using Told = std::variant<engine::Reading, engine::Event>;
+    // The cycle's one tap: the trace asked for, and the wire's log category.
+    struct WireRoute final : engine::WireTap {
+        engine::WireTap* tap = nullptr;
+        void on_wire(engine::WireDirection direction, std::string_view bytes, std::uint64_t tick,
+                     int step) override;
+    };
     struct Failure {
         LostBy by;
         std::string text;
@@ -167,6 +178,7 @@ class Connection final : public QObject, public engine::Board, private engine::O
     // deliberate.
     bool closing_ = false;
     std::vector<engine::Observer*> observers_;
+    WireRoute wire_;
     engine::AnswerWatch answers_;
     QDateTime last_answer_;
     std::vector<Told> told_;

@@ -156,7 +156,10 @@ void PollCycle::perform(const Step& step) {
 }
 
 void PollCycle::read_reply() {
-    link_.read(std::span<char>(buffer_.data(), kReadCount));
+    const std::size_t got = link_.read(std::span<char>(buffer_.data(), kReadCount));
+    if (tap_ != nullptr && got > 0) {
+        tap_->on_wire(WireDirection::In, std::string_view(buffer_.data(), got), ticks_, poll_step_);
+    }
 }
 
 void PollCycle::learn(Field field) {
@@ -319,6 +322,9 @@ bool PollCycle::send(const std::string& frame) {
                  .error = error.what(),
                  .reason = error.reason()});
         return false;
+    }
+    if (tap_ != nullptr) {
+        tap_->on_wire(WireDirection::Out, frame, ticks_, poll_step_);
     }
     return true;
 }

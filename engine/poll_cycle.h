@@ -14,6 +14,7 @@
 #include "engine/protocol.h"
 #include "engine/reading.h"
 #include "engine/settings.h"
+#include "engine/wire_tap.h"
 
 namespace openframe::engine {
 
@@ -51,6 +52,10 @@ class PollCycle final : public Board {
     // The port is given up; the next open starts a fresh first pass.
     void drop_link();
 
+    // Every frame written and every read that brought bytes goes to tap,
+    // until it is set again; none (the default) costs nothing.
+    void set_wire_tap(WireTap* tap) { tap_ = tap; }
+
     std::int8_t poll_step() const { return poll_step_; }
     const BoardState& board() const override { return board_; }
     // True once a frame could not be written on this line: nothing more goes
@@ -74,6 +79,7 @@ class PollCycle final : public Board {
 
     Link& link_;
     OnRead on_read_;
+    WireTap* tap_ = nullptr;
     std::vector<Observer*> observers_;
     BoardState board_;
     ReplyBuffer buffer_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "connection/logging.h"
 #include "engine/board.h"
 #include "engine/event_text.h"
 #include "publish/broker_url.h"
@@ -229,6 +230,7 @@ void Publisher::tell(const QString& text) {
         return;
     }
     last_told_ = text;
+    qCInfo(lcPublish).noquote() << text;
     emit message(text);
 }
 

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include <sstream>
+
 #include "session/preset_apply.h"
 #include "session/timestamp.h"
 #include "ui/alarm_display.h"
@@ -46,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     panel_ = new ControlPanel(*connection_, this);
     setCentralWidget(panel_);
     connection_->subscribe(feed_);
+    connection_->set_wire_tap(&wire_trace_);
     // Markers show at once, not only with the next reading.
     connect(connection_, &connection::Connection::reading, this, &MainWindow::refresh_trends);
     connect(connection_, &connection::Connection::event, this, [this](const engine::Event& e) {
@@ -104,6 +107,7 @@ MainWindow::~MainWindow() {
     delete scan_window_;
     recording_.reset();
     connection_->unsubscribe(feed_);
+    connection_->set_wire_tap(nullptr);
     // The panel's display observes the connection's cycle: it goes first.
     delete panel_;
 }
@@ -248,6 +252,8 @@ void MainWindow::build_menus() {
     connection_status_->wire_reconnect_switch(*board->addAction(tr("Reconnect &automatically")));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Save &wire trace\u2026"), this, &MainWindow::choose_wire_trace_file)
+        ->setObjectName(QStringLiteral("SaveWireTrace"));
     help->addAction(tr("&About"), this, &MainWindow::show_about);
 }
 
@@ -260,6 +266,33 @@ void MainWindow::show_about() {
            "<p>Built with Qt %3, running on Qt %4.</p>")
             .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion(),
                  QString::fromLatin1(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+}
+
+void MainWindow::save_wire_trace(const std::filesystem::path& file) const {
+    std::ostringstream text;
+    wire_trace_.write(text);
+    session::DurableFile out(file, session::Overwrite::Yes);
+    out.append(text.str());
+}
+
+void MainWindow::choose_wire_trace_file() {
+    const QString file = QFileDialog::getSaveFileName(
+        this, tr("Save wire trace"), QDir::homePath() + QStringLiteral("/openframe-trace.txt"),
+        tr("Text files (*.txt);;All files (*)"));
+    if (file.isEmpty()) {
+        return;
+    }
+    // The dialog has asked before it let an existing file be chosen.
+    try {
+        save_wire_trace(file.toStdString());
+        show_status(tr("Wire trace of the last %1 minutes saved to %2")
+                        .arg(std::chrono::duration_cast<std::chrono::minutes>(
+                                 session::WireTrace::kDefaultSpan)
+                                 .count())
+                        .arg(file));
+    } catch (const session::RecordError& error) {
+        QMessageBox::warning(this, tr("Save wire trace"), QString::fromStdString(error.what()));
+    }
 }
 
 void MainWindow::start_recording(const std::filesystem::path& file, session::Overwrite overwrite) {

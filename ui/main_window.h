@@ -20,6 +20,7 @@
 #include "session/preset.h"
 #include "session/preset_apply.h"
 #include "session/recorder.h"
+#include "session/wire_trace.h"
 #include "trend/feed.h"
 #include "trend/history.h"
 #include "ui/control_panel.h"
@@ -95,6 +96,11 @@ class MainWindow final : public QMainWindow {
     // before anything moves, and tells a refused file in one.
     void load_settings_from(const QString& file);
 
+    // Help -> Save wire trace...: the last minutes of frames and reads, for
+    // a bug report. Throws session::RecordError.
+    void save_wire_trace(const std::filesystem::path& file) const;
+    const session::WireTrace& wire_trace() const { return wire_trace_; }
+
   protected:
     // Leaving with the output on asks whether to stop it first.
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +115,7 @@ class MainWindow final : public QMainWindow {
     void choose_settings_to_save();
     void choose_settings_to_load();
     void show_about();
+    void choose_wire_trace_file();
     void show_status(const QString& text);
     void show_recording_status();
     void recording_failed(const QString& reason);
@@ -123,6 +130,8 @@ class MainWindow final : public QMainWindow {
     QAction* load_settings_action_ = nullptr;
     QAction* stop_recording_action_ = nullptr;
     std::unique_ptr<Recording> recording_;
+    // Kept from the start, for whoever reports a problem with a board.
+    session::WireTrace wire_trace_;
     // Collected from the start, whether or not the trend view is open.
     trend::History history_;
     trend::TrendFeed feed_{history_};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -232,6 +233,40 @@ TEST(CliWithBoard, SetTheBoardDoesNotTakeExits5) {
     EXPECT_NE(std::find_if(log.begin(), log.end(),
                            [](const auto& line) { return line.frame == "#04p070\\r"; }),
               log.end());
+}
+
+// --trace: the command's frames and reads with their tick and step, in a new
+// file made before the port opens; a file that is there already stops the
+// command before anything is sent.
+TEST(CliWithBoard, TraceHoldsTheWireAndRefusesAnExistingFile) {
+    const SimProcess sim;
+    const std::filesystem::path file = sim.temp_dir() / "trace.txt";
+    const CliResult r = run_cli(with_port(sim, {"--trace", file.string(), "info"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with("# openframe wire trace: ")) << lines[0];
+    EXPECT_NE(lines[1].find(" out tick 1 step 0 %@04SR\\r"), std::string::npos) << lines[1];
+    // A reply late for its step costs a pass more on a busy machine: the
+    // ticks are not pinned, the steps are.
+    const auto has = [&](const std::string& head, const std::string& tail) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(head) != std::string::npos && l.ends_with(tail);
+        });
+    };
+    EXPECT_TRUE(has(" in  tick ", " step 3 #02SR1.2\\r"));
+    EXPECT_TRUE(has(" out tick ", " step 3 %04f\\r"));
+    EXPECT_TRUE(has(" out tick ", " step 9 %04r\\r"));
+
+    const std::size_t frames = sim.log_lines().size();
+    const CliResult again = run_cli(with_port(sim, {"--trace", file.string(), "info"}));
+    EXPECT_EQ(again.code, 2) << again.err;
+    EXPECT_NE(again.err.find("--trace: "), std::string::npos) << again.err;
+    EXPECT_EQ(sim.log_lines().size(), frames);
 }
 
 TEST(CliWithBoard, RejectedSetSendsNothing) {

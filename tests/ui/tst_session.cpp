@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -110,6 +111,23 @@ class SessionTest : public QObject {
             }
         }
         QVERIFY(loops >= 5);
+    }
+
+    // Help -> Save wire trace: what went to the board and came back, the
+    // same frames as the board's own log, with their steps.
+    void wireTraceHoldsWhatCrossedTheLine() {
+        SimProcess sim;
+        connect_to(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
+        QVERIFY(form->wire_trace().size() > 0);
+        const auto file = dir.filePath(QStringLiteral("trace.txt")).toStdString();
+        form->save_wire_trace(file);
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY2(text.starts_with("# openframe wire trace: "), text.c_str());
+        QVERIFY2(text.find(" step 0 %@04SR\\r\n") != std::string::npos, text.c_str());
+        QVERIFY2(text.find(" step 19 %04b\\r\n") != std::string::npos, text.c_str());
+        QVERIFY2(text.find(" in  tick ") != std::string::npos, text.c_str());
     }
 
     // A preset saved from the board comes back as set frames once loaded.
