@@ -9,6 +9,7 @@
 
 #include "engine/protocol.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/require.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/sim_process.h"
 
@@ -22,15 +23,7 @@ using test_support::SimProcess;
 
 class CliOverNetwork : public testing::Test {
   protected:
-    void SetUp() override {
-        const std::string missing = test_support::ser2net_missing_reason();
-        if (!missing.empty()) {
-            if (test_support::running_in_ci()) {
-                FAIL() << missing;
-            }
-            GTEST_SKIP() << missing << "; skipped outside CI";
-        }
-    }
+    void SetUp() override { OPENFRAME_GTEST_REQUIRE(test_support::require_ser2net()); }
 };
 
 bool board_got(const SimProcess& sim, const std::string& frame) {

@@ -27,6 +27,7 @@
 #include "publish/publisher.h"
 #include "tests/cli/cli_process.h"
 #include "tests/publish/broker.h"
+#include "tests/support/require.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/sim_process.h"
 
@@ -89,12 +90,7 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 class BrokerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const std::string missing = broker_missing_reason(); !missing.empty()) {
-            if (test_support::running_in_ci()) {
-                FAIL() << missing;
-            }
-            GTEST_SKIP() << missing << "; skipped outside CI";
-        }
+        OPENFRAME_GTEST_REQUIRE(test_support::require(broker_missing_reason()));
         dir_ = std::filesystem::temp_directory_path() /
                ("openframe-mqtt-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -20,6 +20,7 @@
 #include "publish/publisher.h"
 #include "session/recording_reader.h"
 #include "tests/publish/broker.h"
+#include "tests/support/require.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
@@ -72,12 +73,7 @@ class LateJoinerTest : public QObject {
 
   private slots:
     void initTestCase() {
-        if (const std::string missing = publish_test::broker_missing_reason(); !missing.empty()) {
-            if (test_support::running_in_ci()) {
-                QFAIL(missing.c_str());
-            }
-            QSKIP(missing.c_str());
-        }
+        OPENFRAME_QTEST_REQUIRE(test_support::require(publish_test::broker_missing_reason()));
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("broker")));

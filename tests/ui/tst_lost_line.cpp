@@ -9,6 +9,7 @@
 #include <csignal>
 #include <memory>
 
+#include "tests/support/require.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
@@ -116,14 +117,7 @@ class LostLineTest : public QObject {
     }
 
     void networkServerStopped() {
-        const std::string missing = test_support::ser2net_missing_reason();
-        if (!missing.empty()) {
-            if (test_support::running_in_ci()) {
-                QFAIL(missing.c_str());
-            }
-            QSKIP(qPrintable(QString::fromStdString(missing) +
-                             QStringLiteral("; skipped outside CI")));
-        }
+        OPENFRAME_QTEST_REQUIRE(test_support::require_ser2net());
         BoxWatcher watcher(50);
         SimProcess sim({"--status", "1"});
         Ser2netProcess server(sim.device(), sim.temp_dir());

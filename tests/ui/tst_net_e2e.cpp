@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "link/tcp_link.h"
+#include "tests/support/require.h"
 #include "tests/support/ser2net_process.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/box_watcher.h"
@@ -99,16 +100,7 @@ class NetworkEndToEndTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        const std::string missing = test_support::ser2net_missing_reason();
-        if (!missing.empty()) {
-            if (test_support::running_in_ci()) {
-                QFAIL(missing.c_str());
-            }
-            QSKIP(qPrintable(QString::fromStdString(missing) +
-                             QStringLiteral("; skipped outside CI")));
-        }
-    }
+    void initTestCase() { OPENFRAME_QTEST_REQUIRE(test_support::require_ser2net()); }
     void init() {
         form = test_support::fresh_window();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
