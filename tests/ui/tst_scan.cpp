@@ -137,7 +137,7 @@ class ScanTest : public QObject {
         QVERIFY2(estimate.startsWith(QStringLiteral("81 indices, about 5")), qPrintable(estimate));
         QCOMPARE(from_after_250, 212);  // the first index never passes the last
         QVERIFY(!start_is_default);
-        QTest::qWait(800);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 14));  // two loops
         QCOMPARE(form->scan_window(), nullptr);
         QVERIFY2(!sim.has_logged("#04r000\\r") && !sim.has_logged("@04start\\r"),
                  qPrintable(dump(sim.log_lines())));

@@ -260,7 +260,7 @@ class WindowTest : public QObject {
 
     void connectStartsTheCycle() {
         Pty pty = Pty::board();
-        QTest::qWait(120);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 3));
         QCOMPARE(form->connection().poll_step(), 0);  // idle until Connect
         connect_to(pty);
         QCOMPARE(drain(pty, 400).substr(0, 7), std::string("%@04SR\r"));
@@ -275,7 +275,7 @@ class WindowTest : public QObject {
         control<QComboBox>(*form, "CB")
             ->setCurrentText(QStringLiteral("/dev/openframe-no-such-port"));
         QTest::mouseClick(control<QPushButton>(*form, "BO"), Qt::LeftButton);
-        QTest::qWait(150);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 3));
         QVERIFY(!form->connection().is_open());
         QVERIFY(watcher.seen.empty());
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
@@ -368,7 +368,7 @@ class WindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 5000);
         const int held = form->connection().poll_step();
-        QTest::qWait(300);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 6));
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(watcher.most_at_once, 1);
         QVERIFY(!stepped_under_box);
@@ -398,7 +398,7 @@ class WindowTest : public QObject {
         BoxWatcher watcher(200);
         pty->hang_up();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
-        QTest::qWait(300);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 6));
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QVERIFY(form->isVisible());
         QVERIFY(!form->connection().is_open());
@@ -419,7 +419,7 @@ class WindowTest : public QObject {
             QVERIFY(!control<QPushButton>(*form, name)->isEnabled());
             QTest::mouseClick(control<QPushButton>(*form, name), Qt::LeftButton);
         }
-        QTest::qWait(250);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 5));
         QVERIFY(watcher.seen.empty());
         QVERIFY(form->isVisible());
         QVERIFY(!form->connection().takes_commands());
@@ -448,7 +448,7 @@ class WindowTest : public QObject {
             QVERIFY(!control<QSlider>(*form, row.slider_name)->isEnabled());
         }
         pty.drain(std::chrono::milliseconds(0));
-        QTest::qWait(400);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 8));
         QVERIFY(drain(pty).find('#') == std::string::npos);
     }
 };

@@ -27,6 +27,19 @@ inline std::unique_ptr<ui::MainWindow> fresh_window() {
     return window;
 }
 
+// Lets the connection tick n more times, the window running meanwhile: the
+// landmark for "nothing happened", which a loaded machine can only make
+// slower, never shorter than the ticks it names. A tick held up under a box
+// counts when it comes.
+inline bool let_ticks_pass(connection::Connection& connection, int n, int timeout_ms = 30000) {
+    int seen = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&connection, &connection::Connection::ticked, [&seen] { ++seen; });
+    const bool passed = QTest::qWaitFor([&] { return seen >= n; }, timeout_ms);
+    QObject::disconnect(counting);
+    return passed;
+}
+
 // Puts the port name into the port box and clicks Connect.
 inline void press_connect(ui::MainWindow& window, const std::string& port) {
     control<QComboBox>(window, "CB")->setCurrentText(QString::fromStdString(port));
