@@ -3,25 +3,15 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/connected_board.h"
 #include "cli/errors.h"
 #include "cli/settings_output.h"
+#include "engine/duration_text.h"
 
 namespace openframe::cli {
-
-namespace {
-
-std::string seconds_text(std::chrono::milliseconds span) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(span.count()) / 1000.0);
-    return text;
-}
-
-}  // namespace
 
 namespace {
 
@@ -54,7 +44,8 @@ engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& wh
     for (int pass = 1;; ++pass) {
         const std::uint64_t before = board.first_passes();
         if (!board.run_until([&] { return board.first_passes() > before; }, kAnswerTimeout)) {
-            throw NoAnswerError("no " + what + " within " + seconds_text(kAnswerTimeout));
+            throw NoAnswerError("no " + what + " within " +
+                                engine::seconds_in_hundredths_text(kAnswerTimeout));
         }
         const engine::Reading& latest = board.last_first_pass();
         if (latest.has(engine::Field::Version)) {
@@ -71,10 +62,10 @@ engine::Reading complete_first_pass(ConnectedBoard& board, const std::string& wh
             return read;
         }
         if (pass == kPasses) {
-            throw NoAnswerError(missing + " got no recognisable reply in " +
-                                std::to_string(kPasses) + " passes (the " + what + " and " +
-                                std::to_string(kPasses - 1) + " fresh ones), " +
-                                seconds_text(board.since_open()) + " after opening the port");
+            throw NoAnswerError(
+                missing + " got no recognisable reply in " + std::to_string(kPasses) +
+                " passes (the " + what + " and " + std::to_string(kPasses - 1) + " fresh ones), " +
+                engine::seconds_in_hundredths_text(board.since_open()) + " after opening the port");
         }
         board.connection().read_again();
     }
@@ -117,7 +108,7 @@ engine::Reading write_and_read_back(ConnectedBoard& board,
         };
         if (!board.run_until([&] { return unwritten.empty(); }, kAnswerTimeout)) {
             throw NoAnswerError("the set frames did not go out within " +
-                                seconds_text(kAnswerTimeout));
+                                engine::seconds_in_hundredths_text(kAnswerTimeout));
         }
     }
     board.connection().read_again();

@@ -42,7 +42,8 @@ Connection::Connection(std::unique_ptr<link::Line> line, engine::OnRead on_read,
     });
     connect(this, &Connection::line_lost, this,
             [](LostBy by, const QString& text, const QString& reason) {
-                qCWarning(lcConnection)
+                // Info, not a warning: whoever shows the line says it once already.
+                qCInfo(lcConnection)
                     << (by == LostBy::Read ? "lost by read:" : "lost by write:") << text << reason;
             });
     connect(this, &Connection::closed, this, [] { qCInfo(lcConnection) << "closed"; });

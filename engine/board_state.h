@@ -15,14 +15,12 @@
 
 namespace openframe::engine {
 
-inline constexpr char kStatusOn = '1';
-
 class BoardState {
   public:
-    // Before anything is read each setting stands where its slider starts.
+    // Before anything is read each setting holds its start value.
     BoardState() {
         for (const Setting s : kAllSettings) {
-            entries_[index_of(s)].value = info(s).start_position;
+            entries_[index_of(s)].value = info(s).start_value;
         }
     }
 

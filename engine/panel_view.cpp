@@ -65,7 +65,7 @@ void show_loop(PanelView& view, const Reading& reading) {
 PanelView opening_view() {
     PanelView view;
     for (const Setting s : kAllSettings) {
-        view.sliders[index_of(s)] = info(s).start_position;
+        view.sliders[index_of(s)] = info(s).start_value;
     }
     show_waiting(view);
     for (std::size_t i = 0; i < kMeterCount; ++i) {

@@ -212,8 +212,8 @@ void PollCycle::learn(Field field) {
 void PollCycle::apply_first_pass() {
     // Only settings the board answered are learnt: a missed reply never
     // invents a value. On the panel a setting whose slider has to move for
-    // the board's value writes it back, as does a value the slider could only
-    // show clamped, so the board holds what the panel shows.
+    // the board's value writes it back, as does a value outside the setting's
+    // range, held clamped, so the board holds what the panel shows.
     if (reading_.has(Field::Version)) {
         board_.set_version(reading_.version);
     }

@@ -19,8 +19,8 @@
 namespace openframe::engine {
 
 // What a first pass does with the settings it read. The panel moves its
-// sliders to them, and every slider that moved writes its value back (a value
-// outside the slider's range goes back clamped). A command-line tool only
+// sliders to them, and every setting whose slider moved writes its value back
+// (a value outside the setting's range goes back clamped). A command-line tool only
 // learns them: it writes what its command asks and nothing else.
 enum class OnRead : std::uint8_t { MoveSliders, LearnOnly };
 

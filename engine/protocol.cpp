@@ -18,11 +18,16 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The unit address as the two digits every frame carries ("04").
+// An address as the two digits every frame carries: 4 is "04".
+constexpr std::array<char, 2> two_digits(int address) {
+    return {static_cast<char>('0' + address / 10), static_cast<char>('0' + address % 10)};
+}
+static_assert(kUnitAddress >= 0 && kUnitAddress <= 99 && kReplyAddress >= 0 && kReplyAddress <= 99);
+constexpr std::array<char, 2> kReplyDigits = two_digits(kReplyAddress);
+
 std::string address_digits() {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", kUnitAddress);
-    return text;
+    const auto digits = two_digits(kUnitAddress);
+    return {digits.begin(), digits.end()};
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ const char* action_name(Action action) {
 }
 
 bool reply_matches(std::string_view bytes, std::string_view letters) {
-    if (at(bytes, 0) != '#' || at(bytes, 1) != '0' || at(bytes, 2) != '2') {
+    if (at(bytes, 0) != '#' || at(bytes, 1) != kReplyDigits[0] || at(bytes, 2) != kReplyDigits[1]) {
         return false;
     }
     for (std::size_t i = 0; i < letters.size(); ++i) {

@@ -12,6 +12,8 @@
 namespace openframe::engine {
 
 inline constexpr int kUnitAddress = 4;
+// Replies carry this address, not the unit's: "#02p060\r" answers "%04p\r".
+inline constexpr int kReplyAddress = 2;
 inline constexpr char kCr = '\r';
 
 // A tick copies at most this many received bytes into the reply buffer.

@@ -47,7 +47,7 @@ struct Reading {
 
     std::string version;  // "SR1.2"; empty when not recognised
     // The settings as the panel holds them after the pass: the board's
-    // values, each clamped into its slider's range where it was read.
+    // values, each clamped into its setting's range where it was read.
     std::array<std::int32_t, kSettingCount> settings{};
     std::int32_t potentiometer = 0;
     Measurements measurements;

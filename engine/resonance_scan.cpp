@@ -10,8 +10,6 @@ namespace {
 // loop after it; a restore not confirmed within three loops will not be.
 constexpr int kRestoreTicks = 3 * kLoopTicks;
 
-constexpr char kStatusOff = '0';
-
 constexpr std::int64_t kRestoreAndConfirmTicks = 2 * kLoopTicks;
 
 }  // namespace

@@ -36,9 +36,9 @@ std::string tracking_text(std::int32_t v) {
 
 std::optional<StatusView> status_view(char code) {
     switch (code) {
-        case '0':
+        case kStatusOff:
             return StatusView{"Status - OFF", kRed};
-        case '1':
+        case kStatusOn:
             return StatusView{"Status - ON", kGreen};
         case '2':
             return StatusView{"Status - Blocking", kYellow};

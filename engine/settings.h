@@ -41,7 +41,9 @@ struct SettingInfo {
     const char* caption;
     int minimum;
     int maximum;
-    int start_position;  // where the slider stands when the window opens
+    // The value held until the board has been read, and where the panel's
+    // slider starts: inside the range, as every value held is.
+    int start_value;
 };
 
 inline constexpr std::array<SettingInfo, kSettingCount> kSettings{{
@@ -93,6 +95,10 @@ constexpr std::int32_t shown_tracking(std::int32_t v) {
 // Measurement boxes show the value as received, tracking as shown_tracking.
 std::string plain_text(std::int32_t v);
 std::string tracking_text(std::int32_t v);
+
+// The status codes for the output itself; '2'..'4' are the board's faults.
+inline constexpr char kStatusOff = '0';
+inline constexpr char kStatusOn = '1';
 
 struct StatusView {
     const char* text;

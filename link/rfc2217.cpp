@@ -50,6 +50,33 @@ std::uint32_t big_endian(std::string_view bytes) {
     return value;
 }
 
+// The number COM-PORT-OPTION gives a setting's value: parity 1 is none, 2
+// odd, 3 even; stop size 1 is one bit, 2 two; control 1 is no flow control,
+// 3 hardware.
+std::uint32_t wire_value(const LineSettings& line, Command command) {
+    switch (command) {
+        case Command::SetBaudRate:
+            return static_cast<std::uint32_t>(line.baud);
+        case Command::SetDataSize:
+            return line.data_bits;
+        case Command::SetParity:
+            switch (line.parity) {
+                case Parity::None:
+                    return 1;
+                case Parity::Odd:
+                    return 2;
+                case Parity::Even:
+                    return 3;
+            }
+            break;
+        case Command::SetStopSize:
+            return line.stop_bits;
+        case Command::SetControl:
+            return line.flow_control == FlowControl::Hardware ? 3 : 1;
+    }
+    return 0;
+}
+
 void append_escaped(std::string& out, unsigned char byte) {
     out += static_cast<char>(byte);
     if (byte == kIac) {
@@ -229,14 +256,14 @@ void Client::send_settings() {
         output_ += static_cast<char>(kSe);
         awaited_.push_back(command);
     };
-    const std::uint32_t baud = wanted_.baud;
+    const std::uint32_t baud = wire_value(wanted_, Command::SetBaudRate);
     send(Command::SetBaudRate,
          {static_cast<unsigned char>(baud >> 24), static_cast<unsigned char>(baud >> 16),
           static_cast<unsigned char>(baud >> 8), static_cast<unsigned char>(baud)});
-    send(Command::SetDataSize, {wanted_.data_bits});
-    send(Command::SetParity, {wanted_.parity});
-    send(Command::SetStopSize, {wanted_.stop_bits});
-    send(Command::SetControl, {wanted_.control});
+    for (const Command command :
+         {Command::SetDataSize, Command::SetParity, Command::SetStopSize, Command::SetControl}) {
+        send(command, {static_cast<unsigned char>(wire_value(wanted_, command))});
+    }
 }
 
 void Client::on_subnegotiation() {
@@ -259,24 +286,7 @@ void Client::on_setting_answer(Command command, std::string_view value) {
         return;
     }
     awaited_.erase(awaited);
-    std::uint32_t wanted = 0;
-    switch (command) {
-        case Command::SetBaudRate:
-            wanted = wanted_.baud;
-            break;
-        case Command::SetDataSize:
-            wanted = wanted_.data_bits;
-            break;
-        case Command::SetParity:
-            wanted = wanted_.parity;
-            break;
-        case Command::SetStopSize:
-            wanted = wanted_.stop_bits;
-            break;
-        case Command::SetControl:
-            wanted = wanted_.control;
-            break;
-    }
+    const std::uint32_t wanted = wire_value(wanted_, command);
     const std::size_t width = command == Command::SetBaudRate ? 4 : 1;
     const std::uint32_t got = value.size() == width ? big_endian(value) : 0;
     if (got != wanted) {

@@ -38,19 +38,9 @@ enum class Command : unsigned char {
 };
 inline constexpr unsigned char kServerOffset = 100;
 
-// The line as RFC 2217 numbers it: parity 1 is none, stop size 1 is one bit,
-// control 1 is no flow control.
-struct LineSettings {
-    std::uint32_t baud = kBaudRate;
-    std::uint8_t data_bits = 8;
-    std::uint8_t parity = 1;
-    std::uint8_t stop_bits = 1;
-    std::uint8_t control = 1;
-};
-
 class Client {
   public:
-    explicit Client(LineSettings wanted = {});
+    explicit Client(LineSettings wanted = kBoardLine);
 
     // Asks for BINARY both ways, SUPPRESS-GO-AHEAD both ways and to do
     // COM-PORT-OPTION; the bytes go to the server first.

@@ -24,6 +24,18 @@ int whole_milliseconds(steady_clock::duration duration) {
     return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
 }
 
+QSerialPort::Parity qt_parity(Parity parity) {
+    switch (parity) {
+        case Parity::Odd:
+            return QSerialPort::OddParity;
+        case Parity::Even:
+            return QSerialPort::EvenParity;
+        case Parity::None:
+            break;
+    }
+    return QSerialPort::NoParity;
+}
+
 }  // namespace
 
 SerialLink::SerialLink(QObject* parent) : QObject(parent) {
@@ -52,11 +64,14 @@ void SerialLink::set_port_name(const std::string& name) {
 void SerialLink::configure_port() {
     port_.setPortName(QString::fromStdString(device_));
     // Stored now, written to the line by QSerialPort::open.
-    port_.setBaudRate(kBaudRate);
-    port_.setDataBits(QSerialPort::Data8);
-    port_.setParity(QSerialPort::NoParity);
-    port_.setStopBits(QSerialPort::OneStop);
-    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setBaudRate(kBoardLine.baud);
+    // QSerialPort numbers data and stop bits as they are counted (Data8 is 8, OneStop 1).
+    port_.setDataBits(static_cast<QSerialPort::DataBits>(kBoardLine.data_bits));
+    port_.setParity(qt_parity(kBoardLine.parity));
+    port_.setStopBits(static_cast<QSerialPort::StopBits>(kBoardLine.stop_bits));
+    port_.setFlowControl(kBoardLine.flow_control == FlowControl::Hardware
+                             ? QSerialPort::HardwareControl
+                             : QSerialPort::NoFlowControl);
     port_.setReadBufferSize(kHeldBetweenReads);
 }
 

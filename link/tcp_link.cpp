@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/duration_text.h"
 #include "engine/protocol.h"
 #include "link/net_errors.h"
 
@@ -28,10 +29,6 @@ constexpr milliseconds kReconnectPause{50};
 constexpr milliseconds kRawSettleTime{100};
 // Enough of the server's words to say why it closed.
 constexpr std::size_t kServerWordsLimit = 80;
-
-std::string seconds_text(milliseconds span) {
-    return std::to_string(span.count() / 1000) + " s";
-}
 
 // The first line of what the server sent, as the operator may read it.
 std::string first_line(std::string_view text) {
@@ -134,9 +131,9 @@ void TcpLink::send_telnet_output() {
 void TcpLink::on_timeout() {
     const std::string where = endpoint_text(name_);
     if (stage_ == Stage::Connecting) {
-        fail_opening(turned_away_ > 0
-                         ? turned_away_text()
-                         : "no answer from " + where + " within " + seconds_text(kConnectTimeout));
+        fail_opening(turned_away_ > 0 ? turned_away_text()
+                                      : "no answer from " + where + " within " +
+                                            engine::whole_seconds_text(kConnectTimeout));
     } else if (stage_ == Stage::Settling) {
         finish_opening();
     } else if (stage_ == Stage::Pausing) {
@@ -144,8 +141,8 @@ void TcpLink::on_timeout() {
     } else if (stage_ == Stage::Negotiating) {
         if (!telnet_->heard_telnet()) {
             fail_opening("no telnet answer from " + where + " within " +
-                         seconds_text(kNegotiationTimeout) + "; a raw TCP port is named socket://" +
-                         where);
+                         engine::whole_seconds_text(kNegotiationTimeout) +
+                         "; a raw TCP port is named socket://" + where);
             return;
         }
         telnet_->stop_waiting();
@@ -230,8 +227,8 @@ void TcpLink::note_server_words() {
 
 std::string TcpLink::turned_away_text() const {
     std::string text = endpoint_text(name_) + " closed the connection each time within " +
-                       seconds_text(kConnectTimeout) + " (" + std::to_string(turned_away_) +
-                       (turned_away_ == 1 ? " try)" : " tries)");
+                       engine::whole_seconds_text(kConnectTimeout) + " (" +
+                       std::to_string(turned_away_) + (turned_away_ == 1 ? " try)" : " tries)");
     if (!server_words_.empty()) {
         text += "; it said \"" + server_words_ + "\"";
     }

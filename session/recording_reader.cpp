@@ -127,7 +127,7 @@ std::optional<std::int32_t> parse_int(std::string_view text) {
     return value;
 }
 
-// "12.345" or "-0.250": seconds_text's form, the decimals optional.
+// "12.345" or "-0.250": engine::seconds_in_millis_text's form, the decimals optional.
 bool is_seconds(std::string_view text) {
     if (!text.empty() && text.front() == '-') {
         text.remove_prefix(1);

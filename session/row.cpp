@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/duration_text.h"
 #include "engine/frequency.h"
 #include "engine/protocol.h"
 #include "engine/settings.h"
@@ -41,7 +42,7 @@ std::size_t setting_column(engine::Setting s) {
 Row stamped_row(const Stamp& stamp) {
     Row row(kColumnCount);
     at(row, Column::Time) = utc_millis_text(stamp.at);
-    at(row, Column::Seconds) = seconds_text(stamp.at - stamp.start);
+    at(row, Column::Seconds) = engine::seconds_in_millis_text(stamp.at - stamp.start);
     return row;
 }
 

@@ -1,7 +1,6 @@
 #include "session/timestamp.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace openframe::session {
 
@@ -38,15 +37,6 @@ std::string utc_millis_text(TimePoint t) {
 
 std::string utc_seconds_text(TimePoint t) {
     return utc_text(t, false);
-}
-
-std::string seconds_text(std::chrono::system_clock::duration span) {
-    const long long ms = std::chrono::duration_cast<milliseconds>(span).count();
-    const long long whole = std::llabs(ms);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%03lld", ms < 0 ? "-" : "", whole / 1000,
-                  whole % 1000);
-    return text;
 }
 
 }  // namespace openframe::session

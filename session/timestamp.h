@@ -15,8 +15,4 @@ std::string utc_millis_text(TimePoint t);
 // "2026-12-16T00:41:02Z": what a preset's "saved" holds.
 std::string utc_seconds_text(TimePoint t);
 
-// "12.345": a span in seconds with three decimals, truncated toward zero; a
-// clock set back while recording gives a negative span, written with its sign.
-std::string seconds_text(std::chrono::system_clock::duration span);
-
 }  // namespace openframe::session

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-// Only for the frequency each index stands for, the board's physics; the
-// wire and the settings are the board's own.
-#include "engine/settings.h"
+#include "sim/oscillator.h"
 #include "sim/request.h"
 #include "sim/resonance.h"
 #include "sim/wire.h"
@@ -95,7 +93,7 @@ std::string Board::query_reply(char letter, std::chrono::milliseconds uptime) {
 
 std::string Board::measurement_reply(std::chrono::milliseconds uptime) {
     Drive drive;
-    drive.frequency_hz = engine::frequency_table[static_cast<std::size_t>(setting('f'))];
+    drive.frequency_hz = kOscillatorHz[static_cast<std::size_t>(setting('f'))];
     drive.power = setting('p');
     drive.track_range = setting('r');
     drive.on = status_ == '1';

@@ -19,14 +19,14 @@ namespace openframe::sim {
 
 struct BoardConfig {
     // In setting order f p w m s d r; the board's state when it powers up.
-    std::array<std::int32_t, kSettingCount> settings{128, 60, 50, 50, 7, 0, 10};
+    SettingValues settings = power_up_values();
     char status = '0';             // '0'..'4'
     std::string firmware = "1.2";  // exactly three characters
     bool short_measurements = false;
     std::uint32_t seed = 1;  // measurement noise
     // The most each setting takes from a set frame, as firmware with a lower
-    // limit than the panel's slider would; a higher value is cut down to it.
-    std::array<std::int32_t, kSettingCount> limits{255, 100, 100, 100, 255, 7, 30};
+    // limit than the setting's range would; a higher value is cut down to it.
+    SettingValues limits = maximum_values();
     // Measurements read off a ramp, noise-free, whatever the drive.
     std::vector<Ramp> ramps;
 };
@@ -59,9 +59,9 @@ class Board {
     std::string measurement_reply(std::chrono::milliseconds uptime);
     std::int32_t noise(std::int32_t spread);
 
-    std::array<std::int32_t, kSettingCount> settings_;
-    std::array<std::int32_t, kSettingCount> flash_;
-    std::array<std::int32_t, kSettingCount> limits_;
+    SettingValues settings_;
+    SettingValues flash_;
+    SettingValues limits_;
     char status_;
     std::string firmware_;
     bool short_measurements_;

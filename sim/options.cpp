@@ -32,7 +32,7 @@ double parse_seconds(std::string_view option, const std::string& text) {
     return value;
 }
 
-// "p=80": a setting's index and a value within its slider range, for option.
+// "p=80": a setting's index and a value within its range, for option.
 std::pair<std::size_t, std::int32_t> parse_setting(std::string_view option, std::string_view text) {
     const auto index = text.size() > 2 && text[1] == '=' ? setting_index(text[0]) : std::nullopt;
     if (!index) {

@@ -12,7 +12,7 @@ constexpr const char* kPortKey = "port";
 constexpr const char* kReconnectKey = "reconnect";
 
 QString line_settings() {
-    return QStringLiteral("%1 baud, 8N1").arg(link::kBaudRate);
+    return QString::fromStdString(link::line_text());
 }
 
 }  // namespace

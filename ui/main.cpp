@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     try {
-        QApplication::setApplicationDisplayName(QStringLiteral("Open frame control panel"));
+        QApplication::setApplicationDisplayName(QString::fromLatin1(openframe::ui::kWindowTitle));
         QCommandLineParser args;
         describe(app, args, options);
 

@@ -48,7 +48,7 @@ QSlider* slider(QWidget& parent, const SettingRow& row) {
     auto* s = place(new QSlider(Qt::Horizontal, &parent), row.slider_name, kSliderLeft,
                     row.slider_top, 150, 33);
     s->setRange(setting.minimum, setting.maximum);
-    s->setValue(setting.start_position);
+    s->setValue(setting.start_value);
     s->setTickPosition(QSlider::TicksBelow);
     s->setTickInterval(setting.maximum - setting.minimum);  // a tick at each end only
     s->setPageStep(std::max(1, (setting.maximum - setting.minimum) / 10));

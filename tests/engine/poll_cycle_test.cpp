@@ -57,7 +57,7 @@ class PollCycleTest : public ::testing::Test {
 TEST_F(PollCycleTest, OpensWaitingWithTheBarsColoured) {
     for (const Setting s : engine::kAllSettings) {
         EXPECT_EQ(panel.box(s), "waiting.......");
-        EXPECT_EQ(panel.slider(s), engine::info(s).start_position);
+        EXPECT_EQ(panel.slider(s), engine::info(s).start_value);
     }
     EXPECT_EQ(engine::info(Meter::Potentiometer).colour, engine::kRed);
     EXPECT_EQ(engine::info(Meter::Phase).colour, (engine::Rgb{255, 128, 128}));
@@ -415,7 +415,7 @@ TEST_F(PollCycleTest, SilentBoardGetsNoSettingsWritten) {
     EXPECT_EQ(panel.view.version, "Unknown");
     EXPECT_TRUE(set_frames().empty());
     for (const Setting s : engine::kAllSettings) {
-        EXPECT_EQ(panel.slider(s), engine::info(s).start_position);
+        EXPECT_EQ(panel.slider(s), engine::info(s).start_value);
         EXPECT_EQ(panel.box(s), "waiting.......");
     }
     EXPECT_EQ(panel.view.status, "Status - unknown");

@@ -93,6 +93,36 @@ TEST(Rfc2217Client, EverySplitOfTheRecordedSessionGivesTheSameResult) {
     EXPECT_EQ(run.output, expected.output);
 }
 
+// The same line as the status bar names it and as COM-PORT-OPTION numbers it:
+// parity 1 none, 2 odd, 3 even; stop size in bits; control 1 none, 3 hardware.
+TEST(Rfc2217Client, AsksForTheLineItIsGivenInTheRfcsNumbers) {
+    struct Case {
+        LineSettings line;
+        const char* text;
+        std::string asked;
+    };
+    const Case cases[] = {
+        {kBoardLine, "19200 baud, 8N1", kSettings},
+        {{9600, 7, Parity::Odd, 2, FlowControl::Hardware},
+         "9600 baud, 7O2",
+         bytes({255, 250, 44,  1,   0,   0,   0x25, 0x80, 255, 240, 255, 250, 44,
+                2,   7,   255, 240, 255, 250, 44,   3,    2,   255, 240, 255, 250,
+                44,  4,   2,   255, 240, 255, 250,  44,   5,   3,   255, 240})},
+        {{1200, 5, Parity::Even, 1, FlowControl::None},
+         "1200 baud, 5E1",
+         bytes({255, 250, 44,  1,   0,   0,   0x04, 0xb0, 255, 240, 255, 250, 44,
+                2,   5,   255, 240, 255, 250, 44,   3,    3,   255, 240, 255, 250,
+                44,  4,   1,   255, 240, 255, 250,  44,   5,   1,   255, 240})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(line_text(c.line), c.text);
+        Client client(c.line);
+        client.start();
+        EXPECT_EQ(feed(client, {kRfc2217Greeting}).output, bytes({255, 254, 1}) + c.asked);
+    }
+}
+
 TEST(Rfc2217Client, PlainTelnetPortRefusesComPortControl) {
     Client client;
     client.start();

@@ -22,7 +22,7 @@ session::TimePoint at(std::chrono::sys_days day, std::chrono::milliseconds since
     return session::TimePoint{day} + since_midnight;
 }
 
-TEST(Timestamp, WritesUtcTimesAndSpans) {
+TEST(Timestamp, WritesUtcTimes) {
     using std::chrono::December;
     using std::chrono::February;
     using std::chrono::January;
@@ -36,18 +36,6 @@ TEST(Timestamp, WritesUtcTimesAndSpans) {
     EXPECT_EQ(session::utc_millis_text(at(1969y / December / 31, 23h + 59min + 59s + 500ms)),
               "1969-12-31T23:59:59.500Z");
     EXPECT_EQ(session::utc_seconds_text(at(2030y / January / 1, 0ms)), "2030-01-01T00:00:00Z");
-
-    struct Case {
-        std::chrono::system_clock::duration span;
-        const char* text;
-    };
-    const Case spans[] = {
-        {0s, "0.000"},         {1ms, "0.001"},     {999us, "0.000"},
-        {61s + 5ms, "61.005"}, {-250ms, "-0.250"}, {-3s - 7ms, "-3.007"},
-    };
-    for (const Case& c : spans) {
-        EXPECT_EQ(session::seconds_text(c.span), c.text);
-    }
 }
 
 TEST(EventText, NamesEachEventOfInterest) {

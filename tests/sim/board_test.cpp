@@ -57,7 +57,7 @@ TEST(SimBoard, StatusCodeSitsAtOffsetSix) {
     EXPECT_EQ(engine::status_code(*reply), '3');
 }
 
-TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSliderRange) {
+TEST(SimBoard, SetFrameChangesWhatTheQueryReturnsWithinTheSettingsRange) {
     struct Case {
         char letter;
         std::int32_t sent;

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/frequency.h"
 #include "engine/protocol.h"
-#include "engine/settings.h"
 #include "sim/board.h"
+#include "sim/oscillator.h"
 #include "sim/resonance.h"
 
 using namespace openframe;
@@ -28,9 +29,9 @@ engine::Measurements measure_at(Board& board, std::chrono::milliseconds uptime =
 // The frequency index closest to the resonance.
 std::int32_t resonance_index() {
     std::int32_t best = 0;
-    for (std::size_t i = 0; i < engine::kFrequencyCount; ++i) {
-        const auto hz = engine::frequency_table[i];
-        const auto best_hz = engine::frequency_table[static_cast<std::size_t>(best)];
+    for (std::size_t i = 0; i < sim::kFrequencyCount; ++i) {
+        const auto hz = sim::kOscillatorHz[i];
+        const auto best_hz = sim::kOscillatorHz[static_cast<std::size_t>(best)];
         if (std::abs(hz - sim::kResonanceHz) < std::abs(best_hz - sim::kResonanceHz)) {
             best = static_cast<std::int32_t>(i);
         }
@@ -94,7 +95,7 @@ TEST(SimMeasurements, TrackingPullsTowardsResonanceWithinItsRange) {
         const auto m = measure_at(board);
         const auto offset = m.tracking - 30;
         EXPECT_LE(std::abs(offset), c.range);
-        const auto hz = engine::frequency_table[static_cast<std::size_t>(c.index)];
+        const auto hz = sim::kOscillatorHz[static_cast<std::size_t>(c.index)];
         if (hz < sim::kResonanceHz) {
             EXPECT_GE(offset, 0);
         } else {
