@@ -44,6 +44,21 @@ MqttClient::MqttClient(const ClientOptions& options, QObject* parent)
     if (mosq_ == nullptr) {
         throw PublishError(std::string("Cannot make an MQTT client: ") + std::strerror(errno));
     }
+    try {
+        configure();
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        mosquitto_destroy(mosq_);
+        mosq_ = nullptr;
+        throw;
+    }
+    misc_timer_.setInterval(kMiscInterval);
+    retry_timer_.setSingleShot(true);
+    connect(&misc_timer_, &QTimer::timeout, this, &MqttClient::on_misc);
+    connect(&retry_timer_, &QTimer::timeout, this, &MqttClient::connect_now);
+}
+
+void MqttClient::configure() {
     mosquitto_connect_callback_set(mosq_, &MqttClient::on_connect);
     mosquitto_disconnect_callback_set(mosq_, &MqttClient::on_disconnect);
     mosquitto_log_callback_set(mosq_, &MqttClient::on_log);
@@ -66,10 +81,6 @@ MqttClient::MqttClient(const ClientOptions& options, QObject* parent)
                   "Cannot use the system's CA certificates");
         }
     }
-    misc_timer_.setInterval(kMiscInterval);
-    retry_timer_.setSingleShot(true);
-    connect(&misc_timer_, &QTimer::timeout, this, &MqttClient::on_misc);
-    connect(&retry_timer_, &QTimer::timeout, this, &MqttClient::connect_now);
 }
 
 MqttClient::~MqttClient() {

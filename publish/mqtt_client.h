@@ -57,6 +57,8 @@ class MqttClient final : public QObject {
     void down(const QString& reason);
 
   private:
+    // The will, the credentials and TLS on the new client; throws PublishError.
+    void configure();
     void connect_now();
     void watch_socket();
     void drop_socket();
