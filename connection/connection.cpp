@@ -208,9 +208,11 @@ void Connection::unsubscribe(engine::Observer& observer) {
 
 template <typename Call>
 void Connection::tell_observers(const Call& call) {
-    // One who is told may leave, or make another leave, meanwhile.
-    const std::vector<engine::Observer*> told = observers_;
-    for (engine::Observer* observer : told) {
+    // One who is told may leave, or make another leave, meanwhile. Only a
+    // flush tells, and never two at once, so one list kept for it serves
+    // every tick without a new allocation.
+    telling_.assign(observers_.begin(), observers_.end());
+    for (engine::Observer* observer : telling_) {
         if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
             call(*observer);
         }

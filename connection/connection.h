@@ -178,6 +178,7 @@ class Connection final : public QObject, public engine::Board, private engine::O
     // deliberate.
     bool closing_ = false;
     std::vector<engine::Observer*> observers_;
+    std::vector<engine::Observer*> telling_;  // observers_ as a tell began
     WireRoute wire_;
     engine::AnswerWatch answers_;
     QDateTime last_answer_;
