@@ -80,8 +80,8 @@ class LongRecording {
                                         "stop",
                                         "write",
                                         "read error: No reply, \"?\" timed out",
-                                        "alarm current>800",
-                                        "alarm cleared current>800"};
+                                        "alarm current>650",
+                                        "alarm cleared current>650"};
                 event(events[static_cast<std::size_t>(i / 300) % std::size(events)]);
             }
         }

@@ -1,9 +1,12 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "cli/errors.h"
 #include "engine/frequency.h"
@@ -40,6 +43,51 @@ const std::map<std::string, Command, std::less<>> kCommands{
     {"preset", Command::Preset},
 };
 
+using session::FileUse;
+
+constexpr OptionSpec kOptions[] = {
+    {.name = "-h"},
+    {.name = "--help"},
+    {.name = "--version"},
+    {.name = "--port", .takes_value = true},
+    {.name = "--trace",
+     .takes_value = true,
+     .file = FileUse::Write,
+     .example = "info --trace FILE"},
+    {.name = "--overwrite"},
+    {.name = "--json"},
+    {.name = "--csv"},
+    {.name = "--jsonl"},
+    {.name = "--count", .takes_value = true},
+    {.name = "--duration", .takes_value = true},
+    {.name = "--from", .takes_value = true},
+    {.name = "--to", .takes_value = true},
+    {.name = "--step", .takes_value = true},
+    {.name = "--power", .takes_value = true},
+    {.name = "--alarm", .takes_value = true, .repeatable = true},
+    {.name = "--alarm-loops", .takes_value = true},
+    {.name = "--stop-on-alarm"},
+    {.name = "--publish", .takes_value = true},
+    {.name = "--ca",
+     .takes_value = true,
+     .file = FileUse::Read,
+     .example = "monitor --count 1 --publish mqtts://127.0.0.1:1/t --ca FILE"},
+    {.name = "--mqtt-auth",
+     .takes_value = true,
+     .file = FileUse::Read,
+     .example = "monitor --count 1 --publish mqtt://127.0.0.1:1/t --mqtt-auth FILE"},
+    {.name = "--yes"},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
 // What the options given say about the command they may go with.
 struct OptionsSeen {
     bool monitor = false;  // --count, --duration, --jsonl
@@ -49,6 +97,7 @@ struct OptionsSeen {
     bool alarm_extras = false;  // --alarm-loops, --stop-on-alarm
     std::optional<int> alarm_loops{};
     bool publish = false;  // --publish, --ca, --mqtt-auth
+    std::array<bool, std::size(kOptions)> given{};
 };
 
 std::int32_t scan_number(const std::string& name, const std::string& text, std::int32_t low,
@@ -142,6 +191,12 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
     if (inv.count && inv.duration) {
         throw UsageError("give either --count or --duration, not both");
     }
+    const bool writes_a_file =
+        std::any_of(inv.files.begin(), inv.files.end(),
+                    [](const session::NamedFile& f) { return f.use == FileUse::Write; });
+    if (inv.overwrite && !writes_a_file) {
+        throw UsageError("--overwrite goes with preset save and --trace only");
+    }
 }
 
 void take_preset_operands(Invocation& inv, const std::vector<std::string>& operands) {
@@ -157,6 +212,9 @@ void take_preset_operands(Invocation& inv, const std::vector<std::string>& opera
     }
     inv.preset_action = action == "save" ? PresetAction::Save : PresetAction::Load;
     inv.preset_file = operands[1];
+    inv.files.push_back({.option = "preset " + action,
+                         .path = inv.preset_file,
+                         .use = action == "save" ? FileUse::Write : FileUse::Read});
 }
 
 void take_operands(Invocation& inv, const std::string& word,
@@ -262,23 +320,36 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         const std::string name = arg.substr(0, eq);
         const std::optional<std::string> inline_value =
             eq == std::string::npos ? std::nullopt : std::optional(arg.substr(eq + 1));
-        if (name == "-h" || name == "--help") {
+        const OptionSpec* spec = find_option(name);
+        if (spec == nullptr) {
+            throw UsageError("unknown option " + name);
+        }
+        if (!spec->repeatable &&
+            std::exchange(seen.given[static_cast<std::size_t>(spec - kOptions)], true)) {
+            throw UsageError(name + " given twice");
+        }
+        std::optional<std::string> value;
+        if (spec->takes_value) {
+            value = option_value(args, i, name, inline_value);
+        } else {
             refuse_value(name, arg, inline_value);
+        }
+        if (spec->file) {
+            inv.files.push_back({.option = name, .path = *value, .use = *spec->file});
+        }
+        if (name == "-h" || name == "--help") {
             return Invocation{.command = Command::Help};
         }
         if (name == "--version") {
-            refuse_value(name, arg, inline_value);
             return Invocation{.command = Command::Version};
         }
         if (name == "--port") {
-            inv.port = option_value(args, i, name, inline_value);
+            inv.port = *value;
         } else if (name == "--trace") {
-            inv.trace_file = option_value(args, i, name, inline_value);
+            inv.trace_file = *value;
         } else if (name == "--json") {
-            refuse_value(name, arg, inline_value);
             inv.json = true;
         } else if (name == "--csv" || name == "--jsonl") {
-            refuse_value(name, arg, inline_value);
             const MonitorForm form = name == "--csv" ? MonitorForm::Csv : MonitorForm::Jsonl;
             if (inv.form != MonitorForm::Text && inv.form != form) {
                 throw UsageError("give either --csv or --jsonl, not both");
@@ -286,30 +357,28 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.form = form;
             (name == "--csv" ? seen.csv : seen.monitor) = true;
         } else if (name == "--count") {
-            const std::string text = option_value(args, i, name, inline_value);
+            const std::string text = *value;
             inv.count = whole_number<std::uint64_t>(text);
             if (!inv.count || *inv.count == 0) {
                 throw UsageError("--count takes a whole number from 1, not '" + text + "'");
             }
             seen.monitor = true;
         } else if (name == "--duration") {
-            inv.duration = parse_duration(option_value(args, i, name, inline_value));
+            inv.duration = parse_duration(*value);
             seen.monitor = true;
         } else if (name == "--from" || name == "--to") {
-            const std::int32_t index = scan_number(name, option_value(args, i, name, inline_value),
-                                                   0, engine::kLastFrequencyIndex);
+            const std::int32_t index = scan_number(name, *value, 0, engine::kLastFrequencyIndex);
             (name == "--from" ? inv.scan_from : inv.scan_to) = index;
             seen.scan = true;
         } else if (name == "--step") {
-            inv.scan_step = scan_number(name, option_value(args, i, name, inline_value), 1,
-                                        engine::kLastFrequencyIndex);
+            inv.scan_step = scan_number(name, *value, 1, engine::kLastFrequencyIndex);
             seen.scan = true;
         } else if (name == "--power") {
-            inv.scan_power = scan_number(name, option_value(args, i, name, inline_value),
-                                         engine::kScanMinPower, engine::kScanMaxPower);
+            inv.scan_power =
+                scan_number(name, *value, engine::kScanMinPower, engine::kScanMaxPower);
             seen.scan = true;
         } else if (name == "--alarm") {
-            const std::string text = option_value(args, i, name, inline_value);
+            const std::string text = *value;
             try {
                 inv.alarms.push_back(engine::parse_limit(text));
             } catch (const engine::LimitError& e) {
@@ -317,15 +386,13 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             }
             seen.alarm = true;
         } else if (name == "--alarm-loops") {
-            seen.alarm_loops =
-                scan_number(name, option_value(args, i, name, inline_value), 1, 1000);
+            seen.alarm_loops = scan_number(name, *value, 1, 1000);
             seen.alarm_extras = true;
         } else if (name == "--stop-on-alarm") {
-            refuse_value(name, arg, inline_value);
             inv.stop_on_alarm = true;
             seen.alarm_extras = true;
         } else if (name == "--publish") {
-            inv.publish_url = option_value(args, i, name, inline_value);
+            inv.publish_url = *value;
             try {
                 publish::parse_broker_url(*inv.publish_url);
             } catch (const publish::PublishError& e) {
@@ -333,14 +400,12 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             }
             seen.publish = true;
         } else if (name == "--ca" || name == "--mqtt-auth") {
-            (name == "--ca" ? inv.ca_file : inv.mqtt_auth_file) =
-                option_value(args, i, name, inline_value);
+            (name == "--ca" ? inv.ca_file : inv.mqtt_auth_file) = *value;
             seen.publish = true;
         } else if (name == "--yes") {
-            refuse_value(name, arg, inline_value);
             inv.yes = true;
-        } else {
-            throw UsageError("unknown option " + name);
+        } else if (name == "--overwrite") {
+            inv.overwrite = true;
         }
     }
     if (!word) {
@@ -354,9 +419,17 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     // The operands first: whether an option fits preset depends on save or load.
     take_operands(inv, *word, operands);
     check_options_fit(inv, seen);
+    for (session::NamedFile& file : inv.files) {
+        file.replace = inv.overwrite;
+    }
     for (engine::Limit& limit : inv.alarms) {
         limit.loops = seen.alarm_loops.value_or(engine::kDefaultAlarmLoops);
         limit.stop_output = inv.stop_on_alarm;
+    }
+    try {
+        engine::check_together(inv.alarms);
+    } catch (const engine::LimitError& e) {
+        throw UsageError(std::string("--alarm: ") + e.what());
     }
     if (inv.trace_file && !needs_port(inv.command)) {
         throw UsageError("--trace goes with a command that opens the port");
@@ -373,6 +446,20 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         }
     }
     return inv;
+}
+
+std::span<const OptionSpec> option_table() {
+    return kOptions;
+}
+
+void check_files(const Invocation& inv) {
+    for (const session::NamedFile& file : inv.files) {
+        try {
+            session::check_named_file(file);
+        } catch (const session::FileRefused& e) {
+            throw UsageError(std::string(e.what()) + "; nothing was sent");
+        }
+    }
 }
 
 }  // namespace openframe::cli

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "engine/protocol.h"
 #include "engine/scan_plan.h"
 #include "engine/settings.h"
+#include "session/named_file.h"
 
 namespace openframe::cli {
 
@@ -69,7 +72,31 @@ struct Invocation {
     // Any command that opens the port: the wire's last minutes to this
     // file when the command ends, however it ends.
     std::optional<std::string> trace_file{};
+    // Files the command writes (preset save FILE, --trace) may replace
+    // existing ones.
+    bool overwrite = false;
+    // Every file the line names, each with how it is used: all of them are
+    // checked before the port is opened.
+    std::vector<session::NamedFile> files{};
 };
+
+// One option the command line takes. The parser knows options only from
+// this table, so an option that names a file cannot miss the file check.
+struct OptionSpec {
+    std::string_view name;
+    bool takes_value = false;
+    bool repeatable = false;                 // --alarm; any other option given twice is refused
+    std::optional<session::FileUse> file{};  // the value names a file
+    // For an option that names a file: a command line that uses it, FILE
+    // where the file goes and --port left out.
+    std::string_view example{};
+};
+
+std::span<const OptionSpec> option_table();
+
+// Checks every file in inv.files; throws UsageError saying what is wrong
+// with the first that cannot serve.
+void check_files(const Invocation& inv);
 
 // Throws UsageError naming the word that is wrong.
 Invocation parse_command_line(const std::vector<std::string>& args);

@@ -3,12 +3,18 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 #include "cli/errors.h"
+#include "cli/stop_signals.h"
 #include "cli/trace.h"
 
 namespace openframe::cli {
+
+namespace {
+constexpr auto kSignalWatch = std::chrono::milliseconds(50);
+}  // namespace
 
 using connection::Connection;
 
@@ -27,12 +33,27 @@ ConnectedBoard::ConnectedBoard(const std::string& port) {
                 failed = detail.toStdString();
                 loop.quit();
             });
+    // A stop signal while a network name is still opening ends the wait at
+    // once: the link would take up to its connect time-out to give up.
+    QTimer signal_watch;
+    signal_watch.setInterval(kSignalWatch);
+    connect(&signal_watch, &QTimer::timeout, &loop, [&loop] {
+        if (StopSignals::caught() != 0) {
+            loop.quit();
+        }
+    });
     connection_.open(port);
     // A network name opens in the event loop; the link gives up on its own.
     if (!opened && !failed) {
+        signal_watch.start();
         loop.exec();
     }
     disconnect(&connection_, nullptr, &loop, nullptr);
+    if (!opened && !failed && StopSignals::caught() != 0) {
+        connection_.close();
+        throw CliError(ExitCode::Interrupted,
+                       "stopped while " + port + " was opening; nothing was sent");
+    }
     if (failed) {
         throw PortError("cannot open " + port + ": " + *failed);
     }

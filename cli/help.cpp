@@ -64,6 +64,7 @@ Options:
   --trace FILE         every frame and read of the last 10 minutes, with its
                        time, tick and step, written to FILE (a new file) when
                        the command ends: attach it to a bug report
+  --overwrite          preset save, --trace: replace FILE if it exists
   --json               info, get, set, scan, preset load: one JSON object
                        instead of text
   --count N            monitor: stop after N loops
@@ -103,7 +104,10 @@ Options:
   --version            show the program's version
 
 An option's value follows as the next word or after '=' (--count=5); a flag
-given a value (--yes=no) is a wrong command line.
+given a value (--yes=no), or an option given twice (but --alarm), is a wrong
+command line. Every FILE is checked before the port opens: a FIFO, a
+directory, a device, a missing or unreadable file, or one to write that
+exists (without --overwrite) ends the command with exit 2.
 
 A test station applies a recipe with one command:
   openframe-cli --port /dev/ttyUSB0 preset load recipe.json --yes
@@ -112,8 +116,9 @@ Data goes to standard output, messages to standard error.
 
 Exit status:
   0    done; also monitor ended by SIGTERM (after its current line)
-  2    the command line is wrong (nothing was sent); preset: FILE cannot be
-       read, used or written (load: nothing was sent)
+  1    an error nobody foresaw: a fault in the program; please report it
+  2    the command line is wrong, or a FILE on it cannot be read or written
+       (nothing was sent); preset: FILE cannot be used (load: nothing sent)
   3    the port cannot be opened (or the server not reached within )" +
            seconds_text(link::kConnectTimeout) + R"()
   4    the board does not answer, or its replies are not recognised in three
@@ -124,7 +129,9 @@ Exit status:
   6    the link failed while in use (read or write error)
   7    monitor: an --alarm tripped (after Stop, with --stop-on-alarm)
   130  monitor ended by SIGINT (Ctrl-C), after its current line; scan
-       stopped by SIGINT or SIGTERM, after putting the board back
+       stopped by SIGINT or SIGTERM, after putting the board back; either
+       stopped while a network port was still opening (nothing sent)
+  128+N  any other command ended by signal N, at once
 )";
 }
 

@@ -17,7 +17,7 @@ std::string loop_header(MonitorForm form);
 // The loop's line, ended by a newline (CRLF in CSV, as the session file).
 std::string loop_line(MonitorForm form, const engine::Reading& loop, const session::Stamp& stamp);
 
-// An event between the loops ("alarm current>800") as a row of its own in
+// An event between the loops ("alarm current>650") as a row of its own in
 // CSV and JSON; nothing in text, where messages go to standard error.
 std::string event_line(MonitorForm form, const std::string& text, const session::Stamp& stamp);
 

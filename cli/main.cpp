@@ -62,11 +62,14 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const openframe::cli::Invocation inv = openframe::cli::parse_command_line(args);
+        // Every file the line names, before anything opens the port: a
+        // file that cannot serve costs nothing on the board's side.
+        openframe::cli::check_files(inv);
         // Made before the port opens, written after the command, whatever
         // ends it.
         std::optional<openframe::cli::TraceFile> trace;
         if (inv.trace_file) {
-            trace.emplace(*inv.trace_file);
+            trace.emplace(*inv.trace_file, inv.overwrite);
         }
         const ExitCode code = run(inv);
         std::cout.flush();

@@ -14,6 +14,7 @@
 #include "engine/alarms.h"
 #include "publish/errors.h"
 #include "publish/publisher.h"
+#include "session/recorder.h"
 
 namespace openframe::cli {
 
@@ -38,7 +39,14 @@ std::unique_ptr<publish::Publisher> start_publishing(
     if (!options) {
         return nullptr;
     }
-    auto publisher = std::make_unique<publish::Publisher>(*options, board.connection());
+    std::unique_ptr<publish::Publisher> publisher;
+    try {
+        publisher = std::make_unique<publish::Publisher>(*options, board.connection());
+    } catch (const publish::PublishError& e) {
+        // A CA file the TLS library cannot use is a wrong file on the
+        // command line, whenever it shows.
+        throw UsageError(e.what());
+    }
     QObject::connect(publisher.get(), &publish::Publisher::message, publisher.get(),
                      [](const QString& text) { std::cerr << text.toStdString() << std::endl; });
     publisher->start();
@@ -62,7 +70,9 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
     const std::optional<publish::PublishOptions> publishing = publish_options(inv);
     ConnectedBoard board(inv.port);
     const std::unique_ptr<publish::Publisher> publisher = start_publishing(publishing, board);
-    const session::TimePoint wall_start = std::chrono::system_clock::now();
+    // Stamps that never run back, as the panel's recordings have.
+    const session::SteadyWallClock wall_clock;
+    const session::TimePoint wall_start = wall_clock();
     const Clock::time_point start = Clock::now();
     Clock::time_point last_answer = start;
     std::uint64_t shown = 0;
@@ -84,7 +94,7 @@ ExitCode run_monitor(const Invocation& inv, std::ostream& out) {
         if (reading.pass != engine::Reading::Pass::Loop) {
             return;
         }
-        const session::Stamp stamp{.at = std::chrono::system_clock::now(), .start = wall_start};
+        const session::Stamp stamp{.at = wall_clock(), .start = wall_start};
         if (reading.recognised.any()) {
             last_answer = Clock::now();
             out << loop_line(inv.form, reading, stamp) << std::flush;

@@ -19,20 +19,9 @@ namespace openframe::cli {
 
 namespace {
 
-// A directory that is not there fails every save: it is refused before the
-// board is read, like any other wrong operand.
-void check_directory_of(const std::filesystem::path& file) {
-    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(directory, ignored)) {
-        throw PresetFileError("preset save: cannot write " + file.string() + ": no directory " +
-                              directory.string() + "; nothing was sent");
-    }
-}
-
 void save(const Invocation& inv) {
+    // The file was checked with the others before the port opened.
     const std::filesystem::path file = inv.preset_file;
-    check_directory_of(file);
     ConnectedBoard board(inv.port);
     // Only values the board clearly stated are worth saving, as in the panel.
     complete_first_pass(board, "first pass");

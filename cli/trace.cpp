@@ -19,9 +19,10 @@ void set_command_trace(session::WireTrace* trace) {
     the_trace = trace;
 }
 
-TraceFile::TraceFile(const std::filesystem::path& file) : path_(file) {
+TraceFile::TraceFile(const std::filesystem::path& file, bool overwrite) : path_(file) {
     try {
-        file_ = std::make_unique<session::DurableFile>(file, session::Overwrite::No);
+        file_ = std::make_unique<session::DurableFile>(
+            file, overwrite ? session::Overwrite::Yes : session::Overwrite::No);
     } catch (const session::RecordError& error) {
         throw UsageError(std::string("--trace: ") + error.what() + "; nothing was sent");
     }

@@ -17,7 +17,7 @@ namespace openframe::cli {
 class TraceFile {
   public:
     // Throws UsageError when the file exists or cannot be made.
-    explicit TraceFile(const std::filesystem::path& file);
+    TraceFile(const std::filesystem::path& file, bool overwrite);
     // Writes the trace; a failure is said on standard error.
     ~TraceFile();
     TraceFile(const TraceFile&) = delete;

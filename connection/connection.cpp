@@ -26,6 +26,8 @@ Connection::Connection(std::unique_ptr<link::Line> line, engine::OnRead on_read,
     tick_timer_->setTimerType(Qt::PreciseTimer);
     tick_timer_->setInterval(kTickInterval);
     reconnect_timer_->setInterval(kReconnectInterval);
+    // Owned here, and a child too: see BoardLink.
+    line_->setParent(this);
     connect(tick_timer_, &QTimer::timeout, this, &Connection::tick);
     connect(reconnect_timer_, &QTimer::timeout, this, &Connection::retry);
     connect(line_.get(), &link::Line::opened, this, &Connection::on_line_opened);
@@ -101,6 +103,7 @@ void Connection::open(const std::string& port) {
 
 void Connection::close() {
     reconnect_timer_->stop();
+    output_on_when_lost_ = false;
     unconfirmed_ = false;
     came_back_ = false;
     drop_on_purpose();
@@ -125,6 +128,7 @@ void Connection::set_auto_reconnect(bool on) {
 
 // While the watch runs, the line is opened by its tries, not by Connect.
 void Connection::on_line_opened() {
+    output_on_when_lost_ = false;
     if (waiting_to_reconnect()) {
         came_back();
     } else {
@@ -269,6 +273,7 @@ void Connection::lose_line(const Failure& failure) {
     // connection begins with a fresh first pass.
     const bool quiet = unconfirmed_;
     unconfirmed_ = false;
+    output_on_when_lost_ = cycle_.board().output_may_be_on();
     cycle_.drop_link();
     if (!quiet) {
         emit line_lost(failure.by, QString::fromStdString(failure.text),

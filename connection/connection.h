@@ -62,6 +62,9 @@ class Connection final : public QObject, public engine::Board, private engine::O
     bool is_open() const { return line_->connected(); }
     bool opening() const { return line_->opening(); }
     bool waiting_to_reconnect() const { return reconnect_timer_->isActive(); }
+    // The line was lost while the output was on (or a Start was unanswered),
+    // and no line has been opened since: the board may still be driving.
+    bool output_on_when_lost() const { return output_on_when_lost_; }
     const std::string& port_name() const { return line_->port_name(); }
     std::string notice() const { return line_->notice(); }
     bool not_answering() const { return answers_.stale(); }
@@ -169,6 +172,7 @@ class Connection final : public QObject, public engine::Board, private engine::O
     // a line that fails again before that goes back to waiting quietly, so a
     // flapping line cannot stack up messages.
     bool unconfirmed_ = false;
+    bool output_on_when_lost_ = false;
     bool in_tick_ = false;
     bool flushing_ = false;
     // The watch opened the line again after it was lost: the next Connected

@@ -52,9 +52,12 @@ bool beyond(const Limit& limit, std::int32_t value) {
 }
 
 bool back_inside(const Limit& limit, std::int32_t value) {
-    const std::int32_t margin = clear_margin(limit.watched);
-    return limit.bound == Bound::Above ? value <= limit.value - margin
-                                       : value >= limit.value + margin;
+    // Wide enough for any limit and margin, even one that slipped past the
+    // range check.
+    const std::int64_t margin = clear_margin(limit.watched);
+    const std::int64_t v = value;
+    return limit.bound == Bound::Above ? v <= std::int64_t{limit.value} - margin
+                                       : v >= std::int64_t{limit.value} + margin;
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ bool back_inside(const Limit& limit, std::int32_t value) {
 Limit parse_limit(std::string_view text) {
     const std::size_t op = text.find_first_of("<>");
     if (op == std::string_view::npos) {
-        throw LimitError("a limit is a name, > or < and a number, as in current>800");
+        throw LimitError("a limit is a name, > or < and a number, as in current>650");
     }
     const std::string_view name = text.substr(0, op);
     const auto* found = std::find_if(kWatched.begin(), kWatched.end(),
@@ -83,7 +86,35 @@ Limit parse_limit(std::string_view text) {
         throw LimitError("no_answer takes 1.." + std::to_string(kLongestSilence) +
                          " seconds after >, as in no_answer>5");
     }
+    if (const LimitRange range = limit_range(limit.watched);
+        limit.value < range.low || limit.value > range.high) {
+        throw LimitError(std::string(found->name) + " takes " + std::to_string(range.low) + ".." +
+                         std::to_string(range.high) + ", the meter's range, not " +
+                         std::to_string(limit.value));
+    }
     return limit;
+}
+
+LimitRange limit_range(Watched watched) {
+    if (watched == Watched::Tracking) {
+        return {shown_tracking(0), shown_tracking(info(Meter::Tracking).maximum)};
+    }
+    if (const auto meter = meter_of(watched)) {
+        return {0, info(*meter).maximum};
+    }
+    return {1, kLongestSilence};
+}
+
+void check_together(const std::vector<Limit>& limits) {
+    for (const Limit& above : limits) {
+        for (const Limit& below : limits) {
+            if (above.watched == below.watched && above.bound == Bound::Above &&
+                below.bound == Bound::Below && above.value < below.value) {
+                throw LimitError(limit_description(above) + " together with " +
+                                 limit_description(below) + " leaves no value fine");
+            }
+        }
+    }
 }
 
 std::string limit_text(const Limit& limit) {

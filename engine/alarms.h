@@ -40,13 +40,25 @@ class LimitError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// "current>800", "phase<300", "tracking>20", "ac_current>900",
+// "current>650", "phase<300", "tracking>20", "ac_current>900",
 // "no_answer>5" (seconds). Throws LimitError.
 Limit parse_limit(std::string_view text);
-// The form parse_limit reads, for event rows and messages: "current>800".
+// The form parse_limit reads, for event rows and messages: "current>650".
 std::string limit_text(const Limit& limit);
-// For the operator: "Current above 800", "No answer for 5 s".
+// For the operator: "Current above 650", "No answer for 5 s".
 std::string limit_description(const Limit& limit);
+
+// The values a limit may take: the meter's range as the panel shows it
+// (tracking -30..30), or 1..86400 seconds of silence.
+struct LimitRange {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+};
+LimitRange limit_range(Watched watched);
+
+// Throws LimitError when limits on one value leave no value fine, as
+// phase>100 with phase<900 do.
+void check_together(const std::vector<Limit>& limits);
 
 // The margin a value must be back inside by before its alarm clears: 2 % of
 // the meter's range, at least 1.

@@ -6,7 +6,9 @@
 
 namespace openframe::link {
 
-BoardLink::BoardLink(QObject* parent) : Line(parent), serial_(std::make_unique<SerialLink>()) {}
+// The links are also the line's QObject children, so the whole line hangs in
+// the window's object tree where Qt's tools (and the tests) can find it.
+BoardLink::BoardLink(QObject* parent) : Line(parent), serial_(std::make_unique<SerialLink>(this)) {}
 
 BoardLink::~BoardLink() = default;
 
@@ -37,7 +39,7 @@ void BoardLink::open(Diagnose diagnose) {
         serial_->open(diagnose);
         return;
     }
-    network_ = std::make_unique<TcpLink>(parsed);
+    network_ = std::make_unique<TcpLink>(parsed, this);
     connect(network_.get(), &TcpLink::opened, this, &BoardLink::opened);
     connect(network_.get(), &TcpLink::open_failed, this, &BoardLink::open_failed);
     network_->open();

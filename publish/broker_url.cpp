@@ -65,9 +65,10 @@ BrokerUrl parse_broker_url(const std::string& text) {
     std::string authority = rest.substr(0, slash);
     if (authority.find('@') != std::string::npos) {
         // The address is not repeated: the password would be in the message.
-        refuse("with a user name",
-               "credentials do not go in the address; use --mqtt-auth FILE or "
-               "OPENFRAME_MQTT_USER and OPENFRAME_MQTT_PASSWORD");
+        throw CredentialsInAddress(
+            "Bad broker address with a user name: credentials do not go in the address; use "
+            "--mqtt-auth FILE or OPENFRAME_MQTT_USER and OPENFRAME_MQTT_PASSWORD" +
+            std::string(kForm));
     }
     std::string port_text;
     bool has_port = false;

@@ -8,40 +8,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <system_error>
 
 #include "publish/errors.h"
+#include "session/regular_file.h"
 
 namespace openframe::publish {
 
 namespace {
 
+constexpr std::size_t kLargestFile = 64 * 1024;
+
 std::string read_owner_only(const std::string& file) {
-    // O_NONBLOCK: a FIFO named here must not hang the program on open.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        throw PublishError("Cannot read the credentials file " + file + ": " +
-                           std::strerror(errno));
+    int fd = -1;
+    try {
+        fd = session::open_regular(file, session::OpenFor::Reading);
+    } catch (const session::NotRegularFile& e) {
+        throw PublishError(std::string("The credentials file ") + e.what());
+    } catch (const std::system_error& e) {
+        throw PublishError("Cannot read the credentials file " + file + ": " + e.code().message());
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw PublishError("The credentials file " + file + " is not a regular file");
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if (::fstat(fd, &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         ::close(fd);
         throw PublishError("The credentials file " + file +
                            " may be read or changed by other users; run: chmod 600 " + file);
     }
+    // Two short lines; more is not a credentials file.
     std::string content;
     char buffer[4096];
-    for (;;) {
+    while (content.size() < kLargestFile) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             break;
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    // Editors on Windows start a UTF-8 file with a byte-order mark.
+    if (content.starts_with("\xEF\xBB\xBF")) {
+        content.erase(0, 3);
+    }
     return content;
 }
 

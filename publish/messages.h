@@ -26,7 +26,7 @@ struct StationState {
     // (the output's status) on this connection.
     std::optional<engine::Reading> first_pass;
     std::optional<engine::Reading> loop;
-    // The alarms on now, as limits ("current>800").
+    // The alarms on now, as limits ("current>650").
     std::vector<std::string> alarms;
 };
 

@@ -73,9 +73,10 @@ void MqttClient::configure() {
     }
     if (options_.url.tls) {
         if (options_.ca_file) {
+            const std::string what = "Cannot use the CA file " + *options_.ca_file;
             check(mosquitto_tls_set(mosq_, options_.ca_file->c_str(), nullptr, nullptr, nullptr,
                                     nullptr),
-                  "Cannot use the CA file");
+                  what.c_str());
         } else {
             check(mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1),
                   "Cannot use the system's CA certificates");

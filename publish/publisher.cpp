@@ -1,4 +1,5 @@
 #include "publish/publisher.h"
+#include "session/named_file.h"
 
 #include <chrono>
 
@@ -32,6 +33,16 @@ PublishOptions publish_options(const std::string& url, const std::optional<std::
     const BrokerUrl parsed = parse_broker_url(url);
     if (ca_file && !parsed.tls) {
         throw PublishError("--ca is for an mqtts:// broker, not " + url);
+    }
+    if (ca_file) {
+        // Checked here as well as with the other options: the Publish
+        // dialog names files too, and the MQTT library would wait forever
+        // on a FIFO.
+        try {
+            session::check_named_file({.option = "The CA file", .path = *ca_file});
+        } catch (const session::FileRefused& e) {
+            throw PublishError(e.what());
+        }
     }
     return PublishOptions{
         .url = url, .ca_file = ca_file, .credentials = load_credentials(auth_file)};

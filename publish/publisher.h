@@ -46,7 +46,7 @@ class Publisher final : public QObject {
 
     void start();
     // The alarms on now go into the state; each change is also an event
-    // ("alarm current>800", "alarm cleared current>800").
+    // ("alarm current>650", "alarm cleared current>650").
     void set_alarms(std::vector<std::string> alarms, const std::string& event);
     // A last state saying offline, then a clean disconnect.
     void finish();

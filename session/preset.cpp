@@ -234,7 +234,7 @@ std::vector<PresetLimit> limits_of(const json& limits) {
         check_keys(entry, {"limit", "on", "loops", "stop"}, "limit key");
         const auto text = entry.find("limit");
         if (text == entry.end() || !text->is_string()) {
-            throw PresetError("Each limit needs \"limit\" as text, as in \"current>800\"");
+            throw PresetError("Each limit needs \"limit\" as text, as in \"current>650\"");
         }
         PresetLimit limit;
         try {
@@ -258,6 +258,17 @@ std::vector<PresetLimit> limits_of(const json& limits) {
             }
         }
         out.push_back(limit);
+    }
+    std::vector<engine::Limit> switched_on;
+    for (const PresetLimit& limit : out) {
+        if (limit.on) {
+            switched_on.push_back(limit.limit);
+        }
+    }
+    try {
+        engine::check_together(switched_on);
+    } catch (const engine::LimitError& e) {
+        throw PresetError(std::string("Limits: ") + e.what());
     }
     return out;
 }
@@ -293,6 +304,11 @@ Preset parse_object(std::string_view text) {
 Preset parse_preset(std::string_view text) {
     // Whatever the content makes the parser or the checks throw is the one
     // message about the file, never an exception the caller does not expect.
+    // A NUL byte ends a text: the parser would only say the input ended.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        throw PresetError("Holds a NUL byte at byte " + std::to_string(nul + 1) +
+                          ": not a text file, so not a preset");
+    }
     try {
         return parse_object(text);
     } catch (const PresetError&) {

@@ -7,6 +7,13 @@
 
 namespace openframe::session {
 
+SteadyWallClock::SteadyWallClock(const Clock& wall, Steady steady)
+    : steady_(std::move(steady)), wall_start_(wall()), steady_start_(steady_()) {}
+
+TimePoint SteadyWallClock::operator()() const {
+    return wall_start_ + std::chrono::duration_cast<TimePoint::duration>(steady_() - steady_start_);
+}
+
 Recorder::Recorder(const std::filesystem::path& file, Overwrite overwrite, Clock clock)
     : path_(file), clock_(std::move(clock)), file_(file, overwrite) {
     try {

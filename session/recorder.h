@@ -21,18 +21,36 @@ inline TimePoint system_now() {
     return std::chrono::system_clock::now();
 }
 
+// The wall clock's time when made, carried on by the steady clock: rows
+// stamped with it never run back, however the system's clock is set while
+// recording (NTP, daylight saving on a machine kept in local time, an
+// operator's correction), so every recording written opens again.
+class SteadyWallClock {
+  public:
+    using Steady = std::function<std::chrono::steady_clock::time_point()>;
+    explicit SteadyWallClock(const Clock& wall = system_now,
+                             Steady steady = &std::chrono::steady_clock::now);
+    TimePoint operator()() const;
+
+  private:
+    Steady steady_;
+    TimePoint wall_start_;
+    std::chrono::steady_clock::time_point steady_start_;
+};
+
 class Recorder final : public engine::Observer {
   public:
     // Creates the file and writes the header row. Throws RecordError when the
     // file exists (and overwrite is not set) or cannot be written.
-    Recorder(const std::filesystem::path& file, Overwrite overwrite, Clock clock = system_now);
+    Recorder(const std::filesystem::path& file, Overwrite overwrite,
+             Clock clock = SteadyWallClock{});
 
     // Never throw into the poll cycle: a failed write stops the recording and
     // is kept for the owner to ask about through failed() and error().
     void on_reading(const engine::Reading& reading) override;
     void on_event(const engine::Event& event) override;
     void on_joined(const engine::Reading& known) override;
-    // An event the cycle does not know of ("alarm current>800"), as a row of
+    // An event the cycle does not know of ("alarm current>650"), as a row of
     // its own. Fails as the other rows do.
     void note(std::string text);
 

@@ -61,17 +61,29 @@ static_assert(named(kTime, "time") && named(kSeconds, "seconds") && named(kFrequ
 // something else, and the bound keeps the buffer small whatever the file holds.
 constexpr std::size_t kLongestRow = 64 * 1024;
 
-// Enough of a cell to recognise it in a message, whatever the file holds.
+// Enough of a cell to recognise it in a message, whatever the file holds;
+// every byte outside printable ASCII escaped, so that what differs from the
+// expected text is visible.
 std::string quoted(std::string_view cell) {
     constexpr std::size_t kShown = 40;
+    constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (const char c : cell.substr(0, kShown)) {
         const auto u = static_cast<unsigned char>(c);
-        out += u < 0x20 || u == 0x7f ? '?' : c;
+        if (u < 0x20 || u >= 0x7f || c == '\\' || c == '"') {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c;
+        }
     }
     out += cell.size() > kShown ? "...\"" : "\"";
     return out;
 }
+
+// Spreadsheet programs start a UTF-8 file with a byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string cells_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " cell" : " cells");
@@ -400,6 +412,10 @@ void Reader::take_row(std::size_t end) {
     if (stop > begin && stop[-1] == '\r') {
         --stop;
     }
+    if (!header_seen_ && static_cast<std::size_t>(stop - begin) >= kByteOrderMark.size() &&
+        std::string_view(begin, kByteOrderMark.size()) == kByteOrderMark) {
+        begin += kByteOrderMark.size();
+    }
     const std::size_t line = line_;
     const std::size_t count = split(begin, stop, line);
     if (!header_seen_) {
@@ -418,7 +434,8 @@ void Reader::take_row(std::size_t end) {
 
 void Reader::check_header(std::size_t count) const {
     if (count != kColumnCount) {
-        fail_at(1, "the header has " + std::to_string(count) + " columns where a recording has " +
+        fail_at(1, "the header has " + std::to_string(count) +
+                       (count == 1 ? " column" : " columns") + " where a recording has " +
                        std::to_string(kColumnCount) + ": not a recording");
     }
     for (std::size_t i = 0; i < kColumnCount; ++i) {

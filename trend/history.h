@@ -45,7 +45,7 @@ struct Marker {
 
     Time time{};
     Kind kind = Kind::Start;
-    // "start", "set f=128", "read error: ...", "alarm current>800", "reconnected"
+    // "start", "set f=128", "read error: ...", "alarm current>650", "reconnected"
     std::string text;
 };
 inline constexpr std::size_t kMarkerKindCount = 7;
@@ -75,6 +75,8 @@ class History {
 
     // Oldest first.
     std::size_t size() const { return samples_.size(); }
+    // Samples it holds at most.
+    std::size_t bound() const { return samples_.capacity(); }
     const Sample& sample(std::size_t i) const { return samples_[i]; }
     std::size_t marker_count() const { return markers_.size(); }
     const Marker& marker(std::size_t i) const { return markers_[i]; }

@@ -37,7 +37,7 @@ std::optional<Marker::Kind> marker_kind_of(std::string_view event_text) {
     if (event_text.starts_with("read error: ")) {
         return Kind::ReadError;
     }
-    // Both the trip ("alarm current>800") and its end ("alarm cleared ...").
+    // Both the trip ("alarm current>650") and its end ("alarm cleared ...").
     if (event_text.starts_with("alarm ")) {
         return Kind::Alarm;
     }
@@ -45,9 +45,26 @@ std::optional<Marker::Kind> marker_kind_of(std::string_view event_text) {
 }
 
 Replay load_recording(const std::filesystem::path& file, const session::Progress& progress,
-                      const session::ReadOptions& options) {
+                      const session::ReadOptions& options, const ReplayPart& part) {
     Replay replay;
-    const auto on_row = [&replay](const RecordedRow& row) {
+    const auto on_row = [&replay, &part](const RecordedRow& row) {
+        const Time at = std::chrono::time_point_cast<std::chrono::milliseconds>(row.time);
+        if (!replay.first_time) {
+            replay.first_time = at;
+        }
+        replay.last_time = at;
+        if (row.kind == RecordedRow::Kind::Loop) {
+            ++replay.loops;
+        }
+        // From a chosen time on, until the history is full; the rest of the
+        // file is still read for its span.
+        if (part.from && (at < *part.from || replay.history.size() >= replay.history.bound())) {
+            if (row.kind == RecordedRow::Kind::Event && !replay.first_start &&
+                marker_kind_of(row.event) == Marker::Kind::Start) {
+                replay.first_start = at;
+            }
+            return;
+        }
         switch (row.kind) {
             case RecordedRow::Kind::Settings:
                 break;

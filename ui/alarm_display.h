@@ -35,7 +35,7 @@ class AlarmDisplay final : public QObject {
     AlarmDisplay(connection::AlarmMonitor& alarms, ControlPanel& panel, trend::History& history,
                  Outlets outlets, QObject* parent = nullptr);
 
-    // "Current above 800 since 14:02:31", with what the alarm did.
+    // "Current above 650 since 14:02:31", with what the alarm did.
     QString text_of(std::size_t limit) const;
 
   private:

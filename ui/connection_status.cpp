@@ -26,8 +26,20 @@ ConnectionStatus::ConnectionStatus(Connection& connection, Show show, QObject* p
     connect(&connection_, &Connection::connected, this, &ConnectionStatus::on_connected);
     connect(&connection_, &Connection::reconnected, this, [this](const QString& port) {
         on_connected(port);
-        show_(tr("Reconnected to %1, %2: reading the board's settings again")
-                  .arg(port, line_settings()));
+        reconnected_text_ = tr("Reconnected to %1, %2").arg(port, line_settings());
+        show_(tr("%1: reading the board's settings again").arg(reconnected_text_));
+    });
+    // Once the board has been read again, the status says no more than that.
+    connect(&connection_, &Connection::reading, this, [this](const engine::Reading& reading) {
+        if (!reconnected_text_.isEmpty() && reading.pass == engine::Reading::Pass::First) {
+            show_(reconnected_text_);
+            reconnected_text_.clear();
+        }
+    });
+    connect(&connection_, &Connection::line_up, this, [this](bool up) {
+        if (!up) {
+            reconnected_text_.clear();
+        }
     });
     connect(&connection_, &Connection::open_failed, this,
             [this](const QString& reason) { show_(tr("Connect failed: %1").arg(reason)); });

@@ -32,6 +32,8 @@ class ConnectionStatus final : public QObject {
     Show show_;
     // What the status bar says while the board answers.
     QString connected_text_;
+    // Set while a reconnected line is read afresh.
+    QString reconnected_text_;
 };
 
 }  // namespace openframe::ui

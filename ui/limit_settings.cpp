@@ -30,7 +30,7 @@ LimitRows load_limit_rows(QSettings& settings) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         LimitRow& row = rows[i];
         const int value = settings.value(key_of(i, "value"), row.limit.value).toInt();
-        if (const auto [low, high] = limit_range(row.limit.watched);
+        if (const auto [low, high] = engine::limit_range(row.limit.watched);
             value >= low && value <= high) {
             row.limit.value = value;
         }
@@ -61,17 +61,6 @@ std::vector<engine::Limit> enabled_limits(const LimitRows& rows) {
         }
     }
     return limits;
-}
-
-std::pair<std::int32_t, std::int32_t> limit_range(engine::Watched watched) {
-    if (watched == engine::Watched::Tracking) {
-        const std::int32_t top = engine::info(engine::Meter::Tracking).maximum;
-        return {engine::shown_tracking(0), engine::shown_tracking(top)};
-    }
-    if (const auto meter = framed_meter(watched)) {
-        return {0, engine::info(*meter).maximum};
-    }
-    return {1, 86'400};
 }
 
 std::optional<engine::Meter> framed_meter(engine::Watched watched) {

@@ -32,9 +32,6 @@ LimitRows load_limit_rows(QSettings& settings);
 void save_limit_rows(QSettings& settings, const LimitRows& rows);
 // The limits that are on, for the alarm monitor.
 std::vector<engine::Limit> enabled_limits(const LimitRows& rows);
-// The values a limit may take: the meter's range as shown, or the seconds
-// of silence.
-std::pair<std::int32_t, std::int32_t> limit_range(engine::Watched watched);
 // The meter a limit's alarm frames, none for silence.
 std::optional<engine::Meter> framed_meter(engine::Watched watched);
 

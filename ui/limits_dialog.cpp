@@ -39,7 +39,7 @@ LimitsDialog::LimitsDialog(const LimitRows& rows, QWidget* parent)
         w.on->setChecked(rows[i].enabled);
         w.value = new QSpinBox(this);
         w.value->setObjectName(name + QStringLiteral("Value"));
-        const auto [low, high] = limit_range(limit.watched);
+        const auto [low, high] = engine::limit_range(limit.watched);
         w.value->setRange(low, high);
         w.value->setValue(limit.value);
         w.loops = new QSpinBox(this);
@@ -57,14 +57,32 @@ LimitsDialog::LimitsDialog(const LimitRows& rows, QWidget* parent)
         grid->addWidget(w.stop, line, 3, Qt::AlignCenter);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LimitsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(new QLabel(tr("Stop the output sends Stop (@04stop) when the limit trips; "
                                     "nothing else is ever sent because of an alarm."),
                                  this));
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("LimitsProblem"));
+    problem_->setWordWrap(true);
+    problem_->hide();
+    layout->addWidget(problem_);
     layout->addWidget(buttons);
+}
+
+// Limits that no value can satisfy would keep an alarm up for good: said
+// here, and nothing changes until they are right.
+void LimitsDialog::accept() {
+    try {
+        engine::check_together(enabled_limits(rows()));
+    } catch (const engine::LimitError& e) {
+        problem_->setText(QString::fromStdString(e.what()));
+        problem_->show();
+        return;
+    }
+    QDialog::accept();
 }
 
 LimitRows LimitsDialog::rows() const {

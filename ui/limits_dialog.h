@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <array>
@@ -19,6 +20,9 @@ class LimitsDialog final : public QDialog {
 
     LimitRows rows() const;
 
+  public slots:
+    void accept() override;
+
   private:
     struct RowWidgets {
         QCheckBox* on = nullptr;
@@ -29,6 +33,7 @@ class LimitsDialog final : public QDialog {
 
     LimitRows initial_;
     std::array<RowWidgets, kLimitRowCount> widgets_{};
+    QLabel* problem_ = nullptr;
 };
 
 }  // namespace openframe::ui

@@ -5,14 +5,17 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "publish/errors.h"
 #include "publish/publisher.h"
+#include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/main_window.h"
 #include "ui/publishing.h"
@@ -22,63 +25,12 @@ namespace {
 // The panel could not go on: an error it did not expect ended it.
 constexpr int kFatalExit = 1;
 
-struct Options {
-    QCommandLineOption port{QStringLiteral("port"),
-                            QStringLiteral("Put NAME into the port box at start."),
-                            QStringLiteral("NAME")};
-    QCommandLineOption connect{QStringLiteral("connect"),
-                               QStringLiteral("Press Connect at start.")};
-    QCommandLineOption record{QStringLiteral("record"),
-                              QStringLiteral("Record the session into FILE (CSV), from the start."),
-                              QStringLiteral("FILE")};
-    QCommandLineOption overwrite{QStringLiteral("overwrite"),
-                                 QStringLiteral("Let --record replace an existing FILE.")};
-    QCommandLineOption trends{QStringLiteral("trends"),
-                              QStringLiteral("Open the trend view at start.")};
-    QCommandLineOption open{QStringLiteral("open"),
-                            QStringLiteral("Open the recording FILE (CSV) in a trend window of "
-                                           "its own at start; may be given more than once."),
-                            QStringLiteral("FILE")};
-    QCommandLineOption publish{
-        QStringLiteral("publish"),
-        QStringLiteral("Publish readings, state and events to an MQTT broker: "
-                       "mqtt://HOST[:PORT]/PREFIX or mqtts://HOST[:PORT]/PREFIX. Nothing is "
-                       "subscribed to."),
-        QStringLiteral("URL")};
-    QCommandLineOption ca{QStringLiteral("ca"),
-                          QStringLiteral("With --publish mqtts://: the CA certificate to trust."),
-                          QStringLiteral("FILE")};
-    QCommandLineOption mqtt_auth{
-        QStringLiteral("mqtt-auth"),
-        QStringLiteral("With --publish: user name and password on two lines of FILE, which "
-                       "only its owner may read (else OPENFRAME_MQTT_USER and "
-                       "OPENFRAME_MQTT_PASSWORD)."),
-        QStringLiteral("FILE")};
-};
+constexpr int kWrongCommandLine = 2;
 
-std::optional<std::string> value_of(const QCommandLineParser& args,
-                                    const QCommandLineOption& option) {
-    if (!args.isSet(option)) {
-        return std::nullopt;
-    }
-    return args.value(option).toStdString();
-}
-
-void describe(QCoreApplication& app, QCommandLineParser& args, const Options& options) {
+void name_the_program() {
     QCoreApplication::setOrganizationName(QStringLiteral("openframe"));
     QCoreApplication::setApplicationName(QStringLiteral("openframe-panel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(OPENFRAME_VERSION));
-    args.setApplicationDescription(
-        QStringLiteral("Control panel for the open frame generator board."));
-    args.addHelpOption();
-    args.addVersionOption();
-    for (const QCommandLineOption* option :
-         {&options.port, &options.connect, &options.record, &options.overwrite, &options.trends,
-          &options.open, &options.publish, &options.ca, &options.mqtt_auth}) {
-        args.addOption(*option);
-    }
-    // Prints help or version and exits, or reports a wrong option and exits.
-    args.process(app);
 }
 
 // Help and version need no window: they are answered before any display is
@@ -97,59 +49,92 @@ bool wants_text_only(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const Options options;
+    using openframe::ui::CommandLineError;
     if (wants_text_only(argc, argv)) {
         QCoreApplication app(argc, argv);
+        name_the_program();
         QCommandLineParser args;
-        describe(app, args, options);
+        openframe::ui::describe_options(args);
+        if (!args.parse(QCoreApplication::arguments())) {
+            std::fprintf(stderr, "openframe-panel: %s\n", qPrintable(args.errorText()));
+            return kWrongCommandLine;
+        }
+        // Prints help or version and exits.
+        args.process(app);
         return 0;
+    }
+    // The whole line, and every file on it, before the window and the port:
+    // a wrong option or a file that cannot serve touches nothing.
+    openframe::ui::PanelLine line;
+    try {
+        // Parsing needs no application object: nothing is shown yet.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) {
+            arguments.push_back(QString::fromLocal8Bit(argv[i]));
+        }
+        QCommandLineParser args;
+        openframe::ui::describe_options(args);
+        line = openframe::ui::parse_panel_line(args, arguments);
+        openframe::ui::check_files(line);
+    } catch (const CommandLineError& error) {
+        std::fprintf(stderr, "openframe-panel: %s\n", error.what());
+        return kWrongCommandLine;
     }
     QApplication app(argc, argv);
     try {
+        name_the_program();
         QApplication::setApplicationDisplayName(QString::fromLatin1(openframe::ui::kWindowTitle));
-        QCommandLineParser args;
-        describe(app, args, options);
 
         // Checked before the window opens: a wrong address or an unsafe
         // credentials file is a wrong command line.
         std::optional<openframe::publish::PublishOptions> publishing;
-        if (args.isSet(options.publish)) {
+        if (line.publish) {
             try {
-                publishing = openframe::publish::publish_options(
-                    args.value(options.publish).toStdString(), value_of(args, options.ca),
-                    value_of(args, options.mqtt_auth));
+                publishing =
+                    openframe::publish::publish_options(*line.publish, line.ca, line.mqtt_auth);
             } catch (const openframe::publish::PublishError& error) {
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
-                return 2;
+                return kWrongCommandLine;
             }
         }
 
         openframe::ui::MainWindow window;
+        // The way a test reaches the handler below, which otherwise only an
+        // error nobody foresaw would.
+        if (const char* text = std::getenv("OPENFRAME_TEST_FATAL"); text != nullptr) {
+            throw std::runtime_error(text);
+        }
         if (publishing) {
-            window.publishing().start(*publishing);
-        }
-        if (args.isSet(options.port)) {
-            window.panel().set_port_name(args.value(options.port));
-        }
-        if (args.isSet(options.record)) {
             try {
-                window.start_recording(args.value(options.record).toStdString(),
-                                       args.isSet(options.overwrite)
-                                           ? openframe::session::Overwrite::Yes
-                                           : openframe::session::Overwrite::No);
-            } catch (const openframe::session::RecordError& error) {
+                window.publishing().start(*publishing);
+            } catch (const openframe::publish::PublishError& error) {
+                // A CA file the TLS library cannot use is a wrong file on
+                // the command line.
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
-                return 2;
+                return kWrongCommandLine;
             }
         }
-        if (args.isSet(options.trends)) {
+        if (line.port) {
+            window.panel().set_port_name(*line.port);
+        }
+        if (line.record) {
+            try {
+                window.start_recording(*line.record, line.overwrite
+                                                         ? openframe::session::Overwrite::Yes
+                                                         : openframe::session::Overwrite::No);
+            } catch (const openframe::session::RecordError& error) {
+                std::fprintf(stderr, "openframe-panel: %s\n", error.what());
+                return kWrongCommandLine;
+            }
+        }
+        if (line.trends) {
             window.show_trends();
         }
-        if (args.isSet(options.connect)) {
+        if (line.connect) {
             window.panel().connect_port();
         }
         window.show();
-        for (const QString& recording : args.values(options.open)) {
+        for (const QString& recording : line.open) {
             window.open_recording(recording);
         }
         QApplication::exec();

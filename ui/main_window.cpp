@@ -113,6 +113,27 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!connection_->is_open() && connection_->output_on_when_lost()) {
+        // The board may still be driving, and nothing here can reach it.
+        QMessageBox box(
+            QMessageBox::Warning, windowTitle(),
+            tr("The output was ON when the line to %1 was lost, and it cannot be stopped from "
+               "here now. Exit anyway?")
+                .arg(QString::fromStdString(connection_->port_name())),
+            QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("OutputOnLostAtExit"));
+        QPushButton* leave = box.addButton(tr("Exit"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == leave) {
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     if (!connection_->is_open() || !connection_->board().output_on()) {
         event->accept();
         return;
@@ -235,7 +256,7 @@ void MainWindow::build_menus() {
     QAction* disconnect =
         board->addAction(tr("&Disconnect"), connection_, &connection::Connection::close);
     disconnect->setObjectName(QStringLiteral("Disconnect"));
-    board->addAction(tr("&Read"), panel_, &ControlPanel::read_settings);
+    QAction* read = board->addAction(tr("&Read"), panel_, &ControlPanel::read_settings);
     QAction* write = board->addAction(tr("&Write"), panel_, &ControlPanel::write_to_flash);
     board->addSeparator();
     QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
@@ -244,7 +265,7 @@ void MainWindow::build_menus() {
     QAction* scan =
         board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);
     // Like their buttons, these need an open port.
-    for (QAction* action : {disconnect, write, start, stop, scan}) {
+    for (QAction* action : {disconnect, read, write, start, stop, scan}) {
         action->setEnabled(false);
         connect(connection_, &connection::Connection::line_up, action, &QAction::setEnabled);
     }

@@ -15,6 +15,11 @@ QString latin1(const std::string& text) {
 void set_text(QLineEdit& box, const std::string& text) {
     box.setText(latin1(text));
     box.setCursorPosition(0);
+    // The box's own name stands in until the board has said its value.
+    const bool unread = box.text() == box.objectName();
+    const QString note = unread ? QObject::tr("Not read from the board yet") : QString();
+    box.setToolTip(note);
+    box.setAccessibleDescription(note);
 }
 
 // QProgressBar::setValue repaints at once when the bar moves far enough; with
@@ -107,6 +112,9 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
             widgets_.meter_bars[i]->setEnabled(!next.readouts_stale);
             widgets_.meter_boxes[i]->setEnabled(!next.readouts_stale);
         }
+        // The status is a reading like the others: greyed when it is old.
+        widgets_.status_label->setEnabled(!next.readouts_stale);
+        widgets_.status_shape->setEnabled(!next.readouts_stale);
     }
     if (changed(shown_.potentiometer_colour, next.potentiometer_colour)) {
         set_bar_colour(*widgets_.meter_bars[engine::index_of(engine::Meter::Potentiometer)],
@@ -132,8 +140,9 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
         widgets_.busy_label->setVisible(next.port_busy_shown);
     }
     if (changed(shown_.actions_enabled, next.actions_enabled)) {
-        for (QPushButton* button :
-             {widgets_.start_button, widgets_.stop_button, widgets_.write_button}) {
+        // Read too: with no port open there is nobody to ask.
+        for (QPushButton* button : {widgets_.start_button, widgets_.stop_button,
+                                    widgets_.write_button, widgets_.read_button}) {
             button->setEnabled(next.actions_enabled);
         }
     }

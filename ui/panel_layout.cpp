@@ -37,9 +37,12 @@ QLabel* label(QWidget& parent, const char* name, const char* caption, int left, 
 
 // The boxes show the board's values and nothing else: typing into one would
 // show a value the board never got. Still selectable, for copying.
-QLineEdit* box(QWidget& parent, const char* name, int left, int top, int width) {
+// Until the board has been read a box holds its own name as its text; a
+// screen reader hears what the box is, not that name.
+QLineEdit* box(QWidget& parent, const char* name, const char* what, int left, int top, int width) {
     auto* edit = place(new QLineEdit(&parent), name, left, top, width, 21);
     edit->setReadOnly(true);
+    edit->setAccessibleName(QString::fromLatin1(what));
     return edit;
 }
 
@@ -115,7 +118,8 @@ PanelWidgets build_panel(QWidget& panel) {
         label(panel, row.caption_name, engine::info(row.setting).caption, kCaptionLeft,
               row.caption_top);
         w.sliders[i] = slider(panel, row);
-        w.setting_boxes[i] = box(panel, row.box_name, kSettingBoxLeft, row.box_top, 113);
+        w.setting_boxes[i] = box(panel, row.box_name, engine::info(row.setting).caption,
+                                 kSettingBoxLeft, row.box_top, 113);
         label(panel, row.min_name, "min", kCaptionLeft, row.limits_top);
         label(panel, row.max_name, "max", kMaxLabelLeft, row.limits_top);
     }
@@ -127,10 +131,11 @@ PanelWidgets build_panel(QWidget& panel) {
             w.ac_current_label = caption;
         }
         w.meter_bars[i] = bar(panel, row);
-        w.meter_boxes[i] = box(panel, row.box_name, kMeterLeft, row.box_top, 65);
+        w.meter_boxes[i] =
+            box(panel, row.box_name, engine::info(row.meter).caption, kMeterLeft, row.box_top, 65);
     }
     label(panel, "Label25", "Version", kMeterLeft, 352);
-    w.version_box = box(panel, "Esr", kMeterLeft, 368, 65);
+    w.version_box = box(panel, "Esr", "Version", kMeterLeft, 368, 65);
 
     w.status_label = label(panel, "Ls", engine::kUnknownStatusText, 392, 352);
     w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "publish/errors.h"
 
@@ -48,7 +49,7 @@ PublishDialog::PublishDialog(const PublishChoice& shown, QWidget* parent)
     url_->setObjectName(QStringLiteral("publishUrl"));
     url_->setPlaceholderText(QStringLiteral("mqtt://HOST[:PORT]/PREFIX"));
     url_->setMinimumWidth(320);
-    auto* form = new QFormLayout(this);
+    auto* form = new QFormLayout;
     form->addRow(new QLabel(tr("Readings, state and events go to an MQTT broker; nothing is "
                                "received from it. Leave the address empty to stop."),
                             this));
@@ -59,15 +60,29 @@ PublishDialog::PublishDialog(const PublishChoice& shown, QWidget* parent)
                                "lines and only its owner may read it; without it "
                                "OPENFRAME_MQTT_USER and OPENFRAME_MQTT_PASSWORD are used."),
                             this));
-    problem_->setWordWrap(true);
-    form->addRow(problem_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &PublishDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &PublishDialog::reject);
-    form->addRow(buttons);
     for (QLabel* label : findChildren<QLabel*>()) {
         label->setWordWrap(true);
     }
+    // Below the form, not a row of it: a form row does not grow with a
+    // wrapped text, which then overlaps the rows around it or is cut off.
+    problem_->setObjectName(QStringLiteral("publishProblem"));
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problem_->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PublishDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PublishDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(problem_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+}
+
+void PublishDialog::show_problem(const QString& text) {
+    problem_->setText(text);
+    problem_->show();
+    adjustSize();
 }
 
 PublishChoice PublishDialog::choice() const {
@@ -82,8 +97,14 @@ void PublishDialog::accept() {
         try {
             options_ = publish::publish_options(url_->text().trimmed().toStdString(),
                                                 file_or_none(ca_), file_or_none(auth_));
+        } catch (const publish::CredentialsInAddress&) {
+            show_problem(
+                tr("A user name or password does not go in the address. Choose a "
+                   "credentials file below, or set OPENFRAME_MQTT_USER and "
+                   "OPENFRAME_MQTT_PASSWORD before starting the panel."));
+            return;
         } catch (const publish::PublishError& error) {
-            problem_->setText(QString::fromStdString(error.what()));
+            show_problem(QString::fromStdString(error.what()));
             return;
         }
     }

@@ -31,6 +31,8 @@ class PublishDialog final : public QDialog {
     void accept() override;
 
   private:
+    void show_problem(const QString& text);
+
     QLineEdit* url_;
     QLineEdit* ca_;
     QLineEdit* auth_;

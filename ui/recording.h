@@ -26,7 +26,7 @@ class Recording final : public QObject {
 
     QString file() const;
     std::uint64_t rows() const { return recorder_->rows(); }
-    // An event row of the window's own ("alarm current>800").
+    // An event row of the window's own ("alarm current>650").
     void note(const std::string& text);
 
   signals:

@@ -20,15 +20,18 @@ constexpr int kProgressSteps = 1000;
 
 }  // namespace
 
-RecordingLoad* RecordingLoad::start(QWidget* parent, const QString& path, Done done) {
-    return new RecordingLoad(parent, path, std::move(done));
+RecordingLoad* RecordingLoad::start(QWidget* parent, const QString& path, Done done,
+                                    trend::ReplayPart part) {
+    return new RecordingLoad(parent, path, std::move(done), part);
 }
 
-RecordingLoad::RecordingLoad(QWidget* parent, const QString& path, Done done)
+RecordingLoad::RecordingLoad(QWidget* parent, const QString& path, Done done,
+                             trend::ReplayPart part)
     : QObject(parent),
       parent_(parent),
       path_(path),
       done_(std::move(done)),
+      part_(part),
       progress_(new QProgressDialog(tr("Opening %1\u2026").arg(QFileInfo(path).fileName()),
                                     tr("Cancel"), 0, kProgressSteps, parent)) {
     progress_->setObjectName(QStringLiteral("RecordingProgress"));
@@ -56,12 +59,14 @@ void RecordingLoad::read(std::filesystem::path file) {
     std::shared_ptr<const trend::Replay> replay;
     QString error;
     try {
-        replay = std::make_shared<const trend::Replay>(
-            trend::load_recording(file, [this](std::uint64_t read, std::uint64_t total) {
+        replay = std::make_shared<const trend::Replay>(trend::load_recording(
+            file,
+            [this](std::uint64_t read, std::uint64_t total) {
                 read_bytes_ = read;
                 total_bytes_ = total;
                 return !cancelled_.load();
-            }));
+            },
+            {}, part_));
     } catch (const session::RecordingCancelled&) {
         // The operator asked for it: nothing to say.
     } catch (const std::exception& e) {
@@ -74,16 +79,16 @@ void RecordingLoad::read(std::filesystem::path file) {
 
 void RecordingLoad::show_progress() {
     const std::uint64_t total = total_bytes_;
-    if (total > 0) {
+    if (total > 0 && progress_ != nullptr) {
         progress_->setValue(static_cast<int>(read_bytes_ * kProgressSteps / total));
     }
 }
 
 void RecordingLoad::finish(std::shared_ptr<const trend::Replay> replay, const QString& error) {
     worker_.join();
-    if (progress_ != nullptr) {
-        progress_->hide();
-    }
+    // Gone, not hidden: a hidden progress dialog still shows itself once its
+    // minimum duration is up, beside the message below.
+    delete progress_.data();
     if (replay != nullptr && !cancelled_) {
         done_(std::move(replay));
     } else if (!error.isEmpty()) {

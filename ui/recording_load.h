@@ -31,7 +31,8 @@ class RecordingLoad final : public QObject {
     // Starts reading path at once. done runs on the window's thread with the
     // loaded run; not at all when the file was refused or the operator
     // cancelled. The load belongs to parent and ends with it.
-    static RecordingLoad* start(QWidget* parent, const QString& path, Done done);
+    static RecordingLoad* start(QWidget* parent, const QString& path, Done done,
+                                trend::ReplayPart part = {});
 
     ~RecordingLoad() override;
 
@@ -39,7 +40,7 @@ class RecordingLoad final : public QObject {
     void cancel() { cancelled_ = true; }
 
   private:
-    RecordingLoad(QWidget* parent, const QString& path, Done done);
+    RecordingLoad(QWidget* parent, const QString& path, Done done, trend::ReplayPart part);
     void read(std::filesystem::path file);
     void finish(std::shared_ptr<const trend::Replay> replay, const QString& error);
     void show_progress();
@@ -47,6 +48,7 @@ class RecordingLoad final : public QObject {
     QWidget* parent_;
     QString path_;
     Done done_;
+    trend::ReplayPart part_;
     QPointer<QProgressDialog> progress_;
     std::atomic<std::uint64_t> read_bytes_{0};
     std::atomic<std::uint64_t> total_bytes_{0};

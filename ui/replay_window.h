@@ -3,6 +3,7 @@
 // lined up at each run's first Start (or first row, when it never started).
 #pragma once
 
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -36,7 +37,11 @@ class ReplayWindow final : public QWidget {
     // When a run is taken to begin: its first Start, else its first row.
     static trend::Time anchor_of(const trend::Replay& replay);
 
+    // Reads the recording again, keeping what the bound holds from from on.
+    void show_part_from(trend::Time from);
+
   private:
+    void show_part(std::shared_ptr<const trend::Replay> replay);
     void show_compared(std::shared_ptr<const trend::Replay> replay, const QString& file);
     void ask_and_compare();
     void update_note();
@@ -47,6 +52,8 @@ class ReplayWindow final : public QWidget {
     QString compared_file_;
     std::chrono::milliseconds shift_{};
     QLabel* note_;
+    QWidget* part_row_;
+    QDateTimeEdit* part_from_;
     TrendWindow* trend_;
 };
 

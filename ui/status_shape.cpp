@@ -7,6 +7,7 @@ namespace openframe::ui {
 namespace {
 
 constexpr int kPenWidth = 3;
+constexpr int kFadedAlpha = 70;
 
 }  // namespace
 
@@ -25,7 +26,12 @@ void StatusShape::paintEvent(QPaintEvent*) {
     pen.setWidth(kPenWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
-    p.setBrush(fill_);
+    // Faded while the status it shows is old (no port, no answer).
+    QColor fill = fill_;
+    if (!isEnabled()) {
+        fill.setAlpha(kFadedAlpha);
+    }
+    p.setBrush(fill);
     // The pen is centred on the outline; keep all of it inside the widget.
     const int inset = kPenWidth / 2;
     p.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/meters.h"
 #include "engine/settings.h"
@@ -27,6 +28,8 @@ using trend::Marker;
 
 // Line width in pixels, as the bars' colours are seen best.
 constexpr int kLineWidth = 2;
+// Pixels beside the legend for the frame and the chart's own padding.
+constexpr int kLegendSlack = 24;
 // Markers are 9 pixels wide: one per 9 pixel columns shows as much as one
 // for each, and costs a ninth to draw.
 constexpr int kMarkerSize = 9;
@@ -62,7 +65,7 @@ constexpr double kMarkerRow = 0.96;
 //   Write           orange circle       the settings were stored on the board
 //   SettingWritten  teal circle         a set frame went out ("set f=128")
 //   ReadError       brown square        a read failed ("read error: ...")
-//   Alarm           magenta square      a limit tripped or cleared ("alarm current>800")
+//   Alarm           magenta square      a limit tripped or cleared ("alarm current>650")
 //   Reconnect       olive triangle      the line came back after it was lost
 struct MarkerStyle {
     const char* name;
@@ -103,12 +106,15 @@ QDateTime date_time_of(trend::Time t) {
 }
 
 QString time_format(trend::Time t0, trend::Time t1) {
-    using std::chrono::hours;
     using std::chrono::minutes;
-    if (t1 - t0 <= minutes{10}) {
-        return QStringLiteral("hh:mm:ss");
+    const QString clock =
+        t1 - t0 <= minutes{10} ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm");
+    // A span across midnight would show 23:50 next to 00:10 with no word of
+    // which day each is.
+    if (date_time_of(t0).date() != date_time_of(t1).date()) {
+        return QStringLiteral("dd.MM. ") + clock;
     }
-    return t1 - t0 <= hours{24} ? QStringLiteral("hh:mm") : QStringLiteral("dd.MM. hh:mm");
+    return clock;
 }
 
 }  // namespace
@@ -187,6 +193,12 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
             dim_legend_entry(*entry, series->isVisible());
         });
     }
+    // Twelve entries in one row: a narrower view would cut the last ones off
+    // rather than wrap them.
+    const QSizeF legend = c->legend()->effectiveSizeHint(Qt::PreferredSize);
+    const QMarginsF margins = c->margins();
+    setMinimumWidth(static_cast<int>(std::ceil(legend.width() + margins.left() + margins.right())) +
+                    kLegendSlack);
 }
 
 QLegendMarker* TrendChart::legend_marker(Meter m) const {

@@ -2,12 +2,13 @@
 // child is killed and reaped at the latest when this object goes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace openframe::cli_test {
 
@@ -46,9 +47,7 @@ class CliProcess {
     // Waits up to wait for output and appends it; false once both pipes closed.
     bool pump(std::chrono::milliseconds wait);
 
-    pid_t pid_ = -1;
-    int out_fd_ = -1;
-    int err_fd_ = -1;
+    std::unique_ptr<test_support::ChildProcess> child_;
     CliResult result_;
 };
 

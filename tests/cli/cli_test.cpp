@@ -130,7 +130,7 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "preset", "save", "p.json", "--step", "2"}, "scan only"},
         // The file is read, or its directory looked for, before the port.
         {{"--port", port, "preset", "load", "/nonexistent/preset.json", "--yes"},
-         "Cannot read /nonexistent/preset.json"},
+         "preset load: cannot read /nonexistent/preset.json"},
         {{"--port", port, "preset", "save", "/nonexistent/preset.json"},
          "no directory /nonexistent"},
         {{"--port", port, "monitor", "--alarm", "current=800"}, "--alarm current=800: a limit"},
@@ -138,7 +138,7 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "monitor", "--alarm-loops", "2"}, "need an --alarm"},
         {{"--port", port, "monitor", "--alarm", "current>8", "--alarm-loops", "0"}, "1..1000"},
         {{"--port", port, "monitor", "--stop-on-alarm=yes"}, "takes no value"},
-        {{"--port", port, "info", "--alarm", "current>800"}, "go with monitor only"},
+        {{"--port", port, "info", "--alarm", "current>650"}, "go with monitor only"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);
@@ -477,15 +477,15 @@ TEST(CliWithBoard, MonitorAlarmStopsTheOutputAndExits7) {
     const SimProcess sim({"--status", "1", "--ramp", "current=600..900/3s"});
     const CliResult r =
         run_cli(with_port(sim, {"monitor", "--csv", "--alarm", "phase<100", "--alarm",
-                                "current>800", "--alarm-loops", "2", "--stop-on-alarm"}));
+                                "current>650", "--alarm-loops", "2", "--stop-on-alarm"}));
     EXPECT_EQ(r.code, 7) << r.err;
     EXPECT_EQ(r.err,
-              "openframe-cli: alarm current>800: Current above 800 for 2 loops; the output "
+              "openframe-cli: alarm current>650: Current above 650 for 2 loops; the output "
               "was stopped "
               "(@04stop\\r sent)\n");
     const std::vector<std::string> lines = split(r.out, "\r\n");
     ASSERT_GE(lines.size(), 4U) << r.out;
-    EXPECT_EQ(csv_fields(lines.back()).back(), "alarm current>800");
+    EXPECT_EQ(csv_fields(lines.back()).back(), "alarm current>650");
     // Only the alarm stopped it, and only once.
     ASSERT_TRUE(board_got(sim, "@04stop\r"));
     const auto log = sim.log_lines();

@@ -113,7 +113,7 @@ TEST(CliPreset, ABadFileOrAMissingYesSendsNothing) {
     };
     const std::vector<Case> cases{
         {"good.json", "", {}, "add --yes"},
-        {"missing.json", "", {"--yes"}, "Cannot read"},
+        {"missing.json", "", {"--yes"}, "preset load: cannot read"},
         {"cut.json", R"({"version": null, "settings": {"f": 1)", {"--yes"}, "Not valid JSON"},
         {"range.json",
          R"({"settings": {"f": 150, "p": 101, "w": 40, "m": 30, "s": 20, "d": 3, "r": 5}})",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,11 @@ std::string run(AlarmWatch& watch, const std::vector<std::int32_t>& currents) {
 }  // namespace
 
 TEST(LimitText, ReadsWhatItWrites) {
-    for (const char* text : {"current>800", "phase<300", "phase>900", "tracking>20",
+    for (const char* text : {"current>650", "phase<300", "phase>900", "tracking>20",
                              "ac_current>900", "no_answer>5"}) {
         EXPECT_EQ(limit_text(parse_limit(text)), text);
     }
-    EXPECT_EQ(limit_description(parse_limit("current>800")), "Current above 800");
+    EXPECT_EQ(limit_description(parse_limit("current>650")), "Current above 650");
     EXPECT_EQ(limit_description(parse_limit("phase<300")), "Phase below 300");
     EXPECT_EQ(limit_description(parse_limit("no_answer>5")), "No answer for 5 s");
 }
@@ -57,6 +58,48 @@ TEST(LimitText, RefusesWhatItCannotRead) {
           "no_answer<5", "no_answer>0", "no_answer>86401", "current>99999999999"}) {
         EXPECT_THROW(parse_limit(text), LimitError) << text;
     }
+}
+
+// A limit holds a value its meter can show, and nothing else: the CLI,
+// presets and the dialog all read limits through here.
+TEST(LimitText, KeepsToTheMetersRange) {
+    for (const char* text : {"current>0", "current>700", "phase<1000", "tracking>-30",
+                             "tracking<30", "ac_current>1000", "no_answer>86400"}) {
+        EXPECT_NO_THROW(parse_limit(text)) << text;
+    }
+    for (const char* text : {"current>701", "current>99999", "current>-1", "current>-2147483648",
+                             "phase<1001", "tracking>31", "tracking<-31", "ac_current>1001"}) {
+        EXPECT_THROW(parse_limit(text), LimitError) << text;
+    }
+    try {
+        parse_limit("current>99999");
+    } catch (const LimitError& e) {
+        EXPECT_STREQ(e.what(), "current takes 0..700, the meter's range, not 99999");
+    }
+}
+
+TEST(LimitText, LimitsThatLeaveNoValueFineAreRefusedTogether) {
+    EXPECT_THROW(check_together({parse_limit("phase>100"), parse_limit("phase<900")}), LimitError);
+    try {
+        check_together({parse_limit("phase<900"), parse_limit("phase>100")});
+    } catch (const LimitError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Phase above 100 together with Phase below 900 leaves no value fine");
+    }
+    // A band, a single value, and limits on different meters are fine.
+    EXPECT_NO_THROW(check_together({parse_limit("phase>900"), parse_limit("phase<100")}));
+    EXPECT_NO_THROW(check_together({parse_limit("phase>500"), parse_limit("phase<500")}));
+    EXPECT_NO_THROW(check_together({parse_limit("phase>100"), parse_limit("current<600")}));
+}
+
+// A limit at the very end of int32 (as one built in code could be) clears
+// without the margin overflowing.
+TEST(AlarmWatch, ALimitAtTheEndOfTheNumbersClearsWithoutOverflow) {
+    Limit lowest{
+        .watched = Watched::Current, .bound = Bound::Above, .value = INT32_MIN, .loops = 1};
+    AlarmWatch watch({lowest});
+    EXPECT_EQ(run(watch, {0, 0}), "+.");
+    EXPECT_TRUE(watch.active(0));
 }
 
 TEST(AlarmWatch, TripsAfterLoopsInARowAndClearsWithAMargin) {

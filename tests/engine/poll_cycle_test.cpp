@@ -336,14 +336,14 @@ TEST_F(PollCycleTest, FailedWriteIsToldOnceAndEndsWritingOnThatLine) {
 TEST_F(PollCycleTest, ActionsGoOutAtOnceAndAreTold) {
     cycle.send_action(engine::Action::Start);
     cycle.send_action(engine::Action::Stop);
-    cycle.send_action(engine::Action::Write, "alarm Current above 800");
+    cycle.send_action(engine::Action::Write, "alarm Current above 650");
     EXPECT_EQ(link.sent,
               (std::vector<SentFrame>{{0, "@04start\r"}, {0, "@04stop\r"}, {0, "@04wr\r"}}));
     const auto sent = panel.events_of(Event::Kind::ActionSent);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].action, engine::Action::Write);
     EXPECT_EQ(sent[2].frame, "@04wr\r");
-    EXPECT_EQ(sent[2].origin, "alarm Current above 800");
+    EXPECT_EQ(sent[2].origin, "alarm Current above 650");
 }
 
 // A closed link takes no command: nothing is written, thrown or told.

@@ -79,6 +79,12 @@ TEST_F(CredentialsTest, FromAFileOnlyItsOwnerMayRead) {
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->user, "station");
     EXPECT_EQ(taken->password, "hunter2");
+    // As an editor on Windows saves it: a byte-order mark and CRLF.
+    write("\xEF\xBB\xBFstation\r\nhunter2\r\n", 0600);
+    const auto edited = load_credentials(file_.string(), [](const char*) { return std::nullopt; });
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->user, "station");
+    EXPECT_EQ(edited->password, "hunter2");
     for (const mode_t mode : {0640U, 0604U, 0620U}) {
         write("station\nhunter2\n", mode);
         try {

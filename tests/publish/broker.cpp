@@ -4,39 +4,22 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "tests/support/ser2net_process.h"
+#include "tests/support/child_process.h"
 
 namespace openframe::publish_test {
 
 namespace {
 
+using test_support::Output;
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kListenTimeout = std::chrono::seconds(15);
 constexpr auto kRetainedTimeout = std::chrono::seconds(10);
 constexpr auto kPollStep = std::chrono::milliseconds(20);
-
-bool listening(std::uint16_t port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string self_user() {
     const passwd* entry = getpwuid(geteuid());
@@ -47,7 +30,7 @@ std::string self_user() {
 
 std::string broker_missing_reason() {
     for (const char* tool : {"mosquitto", "mosquitto_sub", "mosquitto_passwd", "openssl"}) {
-        if (!find_tool(tool)) {
+        if (!test_support::find_tool(tool)) {
             return std::string(tool) +
                    " is not installed (Debian packages mosquitto, mosquitto-clients, openssl; "
                    "tools/deps.sh installs them)";
@@ -58,7 +41,8 @@ std::string broker_missing_reason() {
 
 Broker::Broker(const std::filesystem::path& dir) : dir_(dir) {
     make_certificates();
-    run_tool({"mosquitto_passwd", "-b", "-c", (dir_ / "passwd").string(), kUser, kPassword}, dir_);
+    test_support::run_tool(
+        {"mosquitto_passwd", "-b", "-c", (dir_ / "passwd").string(), kUser, kPassword}, dir_);
     start();
 }
 
@@ -73,18 +57,18 @@ void Broker::make_certificates() {
         args.insert(args.end(), ec.begin(), ec.end());
         args.insert(args.end(), {"-keyout", d(ca) + ".key", "-out", d(ca) + ".crt", "-days", "2",
                                  "-subj", std::string("/CN=openframe test ") + ca});
-        run_tool(args, dir_);
+        test_support::run_tool(args, dir_);
     }
     std::vector<std::string> request{"openssl", "req"};
     request.insert(request.end(), ec.begin(), ec.end());
     request.insert(request.end(),
                    {"-keyout", d("server.key"), "-out", d("server.csr"), "-subj", "/CN=127.0.0.1"});
-    run_tool(request, dir_);
+    test_support::run_tool(request, dir_);
     std::ofstream(dir_ / "san.ext") << "subjectAltName=IP:127.0.0.1\n";
-    run_tool({"openssl", "x509", "-req", "-in", d("server.csr"), "-CA", d("ca.crt"), "-CAkey",
-              d("ca.key"), "-CAcreateserial", "-out", d("server.crt"), "-days", "2", "-extfile",
-              d("san.ext")},
-             dir_);
+    test_support::run_tool({"openssl", "x509", "-req", "-in", d("server.csr"), "-CA", d("ca.crt"),
+                            "-CAkey", d("ca.key"), "-CAcreateserial", "-out", d("server.crt"),
+                            "-days", "2", "-extfile", d("san.ext")},
+                           dir_);
 }
 
 void Broker::start() {
@@ -103,15 +87,14 @@ void Broker::start() {
                << "certfile " << (dir_ / "server.crt").string() << "\n"
                << "keyfile " << (dir_ / "server.key").string() << "\n";
         config.close();
-        process_ = std::make_unique<Child>(
-            std::vector<std::string>{"mosquitto", "-c", (dir_ / "mosquitto.conf").string()},
-            dir_ / "mosquitto.out", dir_ / "mosquitto.err");
+        process_ = run_mosquitto();
         const auto deadline = Clock::now() + kListenTimeout;
-        while (process_->running() && Clock::now() < deadline &&
-               !(listening(plain_port_) && listening(tls_port_))) {
+        while (
+            process_->running() && Clock::now() < deadline &&
+            !(test_support::listening_on(plain_port_) && test_support::listening_on(tls_port_))) {
             std::this_thread::sleep_for(kPollStep);
         }
-        if (listening(plain_port_) && listening(tls_port_)) {
+        if (test_support::listening_on(plain_port_) && test_support::listening_on(tls_port_)) {
             return;
         }
         process_.reset();
@@ -131,11 +114,9 @@ void Broker::kill_now() {
 // On the same ports, so the publisher finds it where it was.
 void Broker::restart() {
     kill_now();
-    process_ = std::make_unique<Child>(
-        std::vector<std::string>{"mosquitto", "-c", (dir_ / "mosquitto.conf").string()},
-        dir_ / "mosquitto.out", dir_ / "mosquitto.err");
+    process_ = run_mosquitto();
     const auto deadline = Clock::now() + kListenTimeout;
-    while (!(listening(plain_port_) && listening(tls_port_))) {
+    while (!(test_support::listening_on(plain_port_) && test_support::listening_on(tls_port_))) {
         if (!process_->running() || Clock::now() >= deadline) {
             throw std::runtime_error("mosquitto did not listen again: " +
                                      read_text(dir_ / "mosquitto.err"));
@@ -144,23 +125,44 @@ void Broker::restart() {
     }
 }
 
-std::unique_ptr<Child> Broker::subscribe(const std::string& topic,
-                                         const std::filesystem::path& out) const {
-    return std::make_unique<Child>(
-        std::vector<std::string>{"mosquitto_sub", "-h", "127.0.0.1", "-p",
+std::unique_ptr<ChildProcess> Broker::run_mosquitto() const {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{"mosquitto", "-c", (dir_ / "mosquitto.conf").string()},
+        test_support::ChildOptions{.out = Output::append_to(dir_ / "mosquitto.out"),
+                                   .err = Output::append_to(dir_ / "mosquitto.err")});
+}
+
+std::unique_ptr<ChildProcess> Broker::subscribe(const std::string& topic,
+                                                const std::filesystem::path& out) const {
+    // -d adds the client's own lines ("Client (null) received SUBACK"), so
+    // the test knows when the broker will pass it what is published next;
+    // stdbuf has them written out as they come, not when a buffer fills.
+    auto sub = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"stdbuf", "-oL", "mosquitto_sub", "-h", "127.0.0.1", "-p",
                                  std::to_string(plain_port_), "-u", kUser, "-P", kPassword, "-t",
-                                 topic, "-v"},
-        out, out.string() + ".err");
+                                 topic, "-v", "-d"},
+        test_support::ChildOptions{.out = Output::append_to(out),
+                                   .err = Output::append_to(out.string() + ".err")});
+    const auto deadline = Clock::now() + kListenTimeout;
+    while (read_text(out).find("received SUBACK") == std::string::npos) {
+        if (!sub->running() || Clock::now() >= deadline) {
+            throw std::runtime_error("mosquitto_sub did not subscribe to " + topic + ": " +
+                                     read_text(out.string() + ".err"));
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return sub;
 }
 
 std::string Broker::retained(const std::string& topic) const {
     const auto out = dir_ / "retained.out";
     std::filesystem::remove(out);
-    Child sub({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(plain_port_), "-u", kUser,
-               "-P", kPassword, "-t", topic, "-C", "1", "--retained-only", "-W",
-               std::to_string(kRetainedTimeout.count())},
-              out, dir_ / "retained.err");
-    sub.wait(kRetainedTimeout + std::chrono::seconds(5));
+    ChildProcess sub(
+        {"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(plain_port_), "-u", kUser, "-P",
+         kPassword, "-t", topic, "-C", "1", "--retained-only", "-W",
+         std::to_string(kRetainedTimeout.count())},
+        {.out = Output::append_to(out), .err = Output::append_to(dir_ / "retained.err")});
+    sub.wait_for_exit(kRetainedTimeout + std::chrono::seconds(5));
     std::string text = read_text(out);
     while (!text.empty() && text.back() == '\n') {
         text.pop_back();

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/publish/child.h"
+#include "tests/support/child_process.h"
 
 namespace openframe::publish_test {
+
+using test_support::ChildProcess;
+using test_support::read_text;
 
 inline constexpr const char* kUser = "station";
 inline constexpr const char* kPassword = "s3cret-for-tests";
@@ -33,20 +36,23 @@ class Broker {
     void kill_now();
     void restart();
 
-    // mosquitto_sub on topic with the test's credentials, lines "topic payload".
-    std::unique_ptr<Child> subscribe(const std::string& topic,
-                                     const std::filesystem::path& out) const;
+    // mosquitto_sub on topic with the test's credentials, lines "topic payload"
+    // among the client's own; returned once the broker has confirmed the
+    // subscription.
+    std::unique_ptr<ChildProcess> subscribe(const std::string& topic,
+                                            const std::filesystem::path& out) const;
     // The retained message on topic, read by a fresh subscriber.
     std::string retained(const std::string& topic) const;
 
   private:
     void make_certificates();
     void start();
+    std::unique_ptr<ChildProcess> run_mosquitto() const;
 
     std::filesystem::path dir_;
     std::uint16_t plain_port_ = 0;
     std::uint16_t tls_port_ = 0;
-    std::unique_ptr<Child> process_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace openframe::publish_test

@@ -124,7 +124,6 @@ TEST_F(BrokerTest, ReadingsAndStateOverTlsAndTheWillAfterSigkill) {
     SimProcess sim;
     const auto sub_out = dir_ / "sub.out";
     const auto sub = broker_->subscribe("lab/b/#", sub_out);
-    std::this_thread::sleep_for(300ms);
     CliProcess cli({"--port", sim.device(), "monitor", "--jsonl", "--publish", tls("lab/b"), "--ca",
                     broker_->ca().string(), "--mqtt-auth", auth_.string()});
     constexpr std::size_t kLoops = 8;
@@ -162,15 +161,14 @@ TEST_F(BrokerTest, AnAlarmIsAnEventAndPartOfTheState) {
     SimProcess sim({"--status", "1", "--ramp", "current=700..900/6s"});
     const auto sub_out = dir_ / "sub.out";
     const auto sub = broker_->subscribe("lab/a/#", sub_out);
-    std::this_thread::sleep_for(300ms);
     const cli_test::CliResult result = cli_test::run_cli(
         {"--port", sim.device(), "monitor", "--publish", plain("lab/a"), "--mqtt-auth",
-         auth_.string(), "--alarm", "current>800", "--alarm-loops", "2"});
+         auth_.string(), "--alarm", "current>650", "--alarm-loops", "2"});
     EXPECT_EQ(result.code, 7) << result.err;
     ASSERT_TRUE(wait_until(
         [&] {
             for (const Json& e : payloads(sub_out, "lab/a/event")) {
-                if (e["event"] == "alarm current>800") {
+                if (e["event"] == "alarm current>650") {
                     return true;
                 }
             }
@@ -180,7 +178,7 @@ TEST_F(BrokerTest, AnAlarmIsAnEventAndPartOfTheState) {
         << result.err;
     bool stated = false;
     for (const Json& state : payloads(sub_out, "lab/a/state")) {
-        stated = stated || state.value("alarms", Json::array()) == Json::array({"current>800"});
+        stated = stated || state.value("alarms", Json::array()) == Json::array({"current>650"});
     }
     EXPECT_TRUE(stated);
 }
@@ -189,7 +187,6 @@ TEST_F(BrokerTest, EventsOfSetFramesStartAndStop) {
     SimProcess sim;
     const auto sub_out = dir_ / "sub.out";
     const auto sub = broker_->subscribe("lab/e/#", sub_out);
-    std::this_thread::sleep_for(300ms);
     connection::Connection connection(engine::OnRead::MoveSliders);
     std::ostringstream messages;
     auto options = publish::publish_options(plain("lab/e"), std::nullopt, auth_.string());

@@ -30,6 +30,7 @@ class PublishDialogTest : public QObject {
             {{QStringLiteral("mqtt://h"), {}, {}}, "prefix"},
             {{QStringLiteral("mqtt://h/p"), QStringLiteral("/ca.crt"), {}}, "mqtts://"},
             {{QStringLiteral("mqtt://h/p"), {}, auth}, "chmod 600"},
+            {{QStringLiteral("mqtt://station:hunter2@h/p"), {}, {}}, "credentials file below"},
             {{QStringLiteral("mqtt://h:1884/lab/a"), {}, {}}, nullptr},
             {{QString(), {}, {}}, nullptr},
         };
@@ -47,6 +48,16 @@ class PublishDialogTest : public QObject {
                 QVERIFY2(dialog.isVisible(), c.says);
                 QVERIFY2(problem != nullptr, c.says);
                 QVERIFY(!problem->text().contains(QLatin1String("hunter2")));
+                // A command line's advice is no use in a window.
+                QVERIFY(!problem->text().contains(QLatin1String("--mqtt-auth")));
+                // The whole text shows, clear of the other rows.
+                QVERIFY(problem->height() >= problem->heightForWidth(problem->width()));
+                for (QLabel* other : dialog.findChildren<QLabel*>()) {
+                    if (other != problem && other->isVisible()) {
+                        QVERIFY2(!other->geometry().intersects(problem->geometry()),
+                                 qPrintable(other->text()));
+                    }
+                }
             } else {
                 QCOMPARE(dialog.result(), int(QDialog::Accepted));
                 QCOMPARE(dialog.options().has_value(), !c.choice.url.isEmpty());

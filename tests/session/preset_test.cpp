@@ -88,6 +88,8 @@ TEST(Preset, ReadsGoodFiles) {
          "\n\t" + with_settings(R"("f": 0, "p": 0, "w": 1, "m": 0, "s": 0, "d": 0, "r": 0)") +
              " \r\n",
          {.version = "SR1.2", .saved = "", .settings = {0, 0, 1, 0, 0, 0, 0}}},
+        {"a byte-order mark first, as editors on Windows save UTF-8",
+         std::string("\xEF\xBB\xBF") + kPresetText, kPreset},
         {"an integer written with a minus zero",
          with_settings(kSix + R"(, "r": -0)"),
          {.version = "SR1.2", .saved = "", .settings = {128, 60, 50, 40, 7, 3, 0}}},
@@ -108,12 +110,12 @@ TEST(Preset, ReadsGoodFiles) {
 // the same (the cases above have none).
 TEST(Preset, CarriesThePanelsLimits) {
     Preset preset = kPreset;
-    preset.limits = {{.limit = openframe::engine::parse_limit("current>800"), .on = true},
+    preset.limits = {{.limit = openframe::engine::parse_limit("current>650"), .on = true},
                      {.limit = openframe::engine::parse_limit("no_answer>5"), .on = false}};
     preset.limits[0].limit.loops = 4;
     preset.limits[1].limit.stop_output = true;
     const std::string text = session::to_json(preset);
-    EXPECT_NE(text.find(R"("limit": "current>800")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("limit": "current>650")"), std::string::npos) << text;
     EXPECT_EQ(session::parse_preset(text).limits, preset.limits);
     EXPECT_TRUE(session::parse_preset(kPresetText).limits.empty());
 }
@@ -166,18 +168,27 @@ TEST(Preset, NamesTheProblemWithABadFile) {
         {with_settings(kSix + R"(, "r": 10, "\u0064": 3)"), "Setting \"d\" given twice"},
         {R"({"version": {"a": 1, "a": 1}, "settings": {}})", "Key \"a\" given twice"},
         {with_limits(R"({"limit": "current=800", "on": true, "loops": 3, "stop": false})"),
-         "Limit \"current=800\": a limit is a name, > or < and a number, as in current>800"},
-        {with_limits(R"({"limit": "current>800", "on": "yes", "loops": 3, "stop": false})"),
+         "Limit \"current=800\": a limit is a name, > or < and a number, as in current>650"},
+        {with_limits(R"({"limit": "current>650", "on": "yes", "loops": 3, "stop": false})"),
          "Each limit needs \"on\": true or false"},
-        {with_limits(R"({"limit": "current>800", "on": true, "loops": 0, "stop": false})"),
+        {with_limits(R"({"limit": "current>650", "on": true, "loops": 0, "stop": false})"),
          "Each limit needs \"loops\" as a whole number in 1..1000"},
-        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3})"),
+        {with_limits(R"({"limit": "current>650", "on": true, "loops": 3})"),
          "Each limit needs \"stop\": true or false"},
-        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3, "stop": false, "x": 1})"),
+        {with_limits(R"({"limit": "current>650", "on": true, "loops": 3, "stop": false, "x": 1})"),
          "Unknown limit key \"x\""},
-        {with_limits(R"({"limit": "current>800", "on": true, "loops": 3, "stop": false},
+        {with_limits(R"({"limit": "current>650", "on": true, "loops": 3, "stop": false},
                         {"limit": "current>700", "on": false, "loops": 3, "stop": false})"),
          "Limit \"current>700\" given twice"},
+        {with_limits(R"({"limit": "current>-2147483648", "on": true, "loops": 3, "stop": true})"),
+         "Limit \"current>-2147483648\": current takes 0..700, the meter's range, not "
+         "-2147483648"},
+        {with_limits(R"({"limit": "phase<900", "on": true, "loops": 3, "stop": false},
+                        {"limit": "phase>100", "on": true, "loops": 3, "stop": false})"),
+         "Limits: Phase above 100 together with Phase below 900 leaves no value fine"},
+        {std::string("{\"settings\": {}}\0\0", 18),
+         "Holds a NUL byte at byte 17: not a text "
+         "file, so not a preset"},
         {with_limits("").replace(with_limits("").find("[]"), 2, R"({"a": 1})"),
          "\"limits\" must be an array, not an object"},
     };

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "session/recording_reader.h"
 #include "tests/session/temp_dir.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -69,6 +71,34 @@ Reading loop(engine::MeasureForm form, char status) {
         r.mark(f);
     }
     return r;
+}
+
+// The system's clock set back an hour mid-recording (NTP, daylight saving on
+// a machine kept in local time): the rows go on from where they were, and
+// the file opens again.
+TEST(Recorder, AClockSetBackWritesARecordingThatStillOpens) {
+    const TempDir dir;
+    const auto file = dir / "session.csv";
+    SteppingClock wall_source;
+    session::TimePoint wall = wall_source();
+    auto steady = std::chrono::steady_clock::time_point{};
+    session::SteadyWallClock clock([&wall] { return wall; }, [&steady] { return steady; });
+    {
+        Recorder recorder(file, Overwrite::No, clock);
+        recorder.on_reading(first_pass());
+        steady += 350ms;
+        wall -= 1h;
+        recorder.on_reading(loop(engine::MeasureForm::Long, '1'));
+        steady += 350ms;
+        recorder.on_reading(loop(engine::MeasureForm::Long, '1'));
+        ASSERT_FALSE(recorder.failed()) << recorder.error();
+    }
+    std::vector<session::TimePoint> times;
+    session::read_recording(
+        file, [&times](const session::RecordedRow& row) { times.push_back(row.time); });
+    ASSERT_EQ(times.size(), 3U);
+    EXPECT_EQ(times[1] - times[0], 350ms);
+    EXPECT_EQ(times[2] - times[1], 350ms);
 }
 
 TEST(Recorder, WritesEachRowAsItHappens) {

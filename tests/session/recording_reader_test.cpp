@@ -71,6 +71,13 @@ TEST(RecordingReader, RefusesWhatIsNoRecordingAndSaysWhereAndWhy) {
     const std::vector<BadFile> cases {
         {"empty", "", 0, {"is empty"}},
             {"some other table", "a,b,c\r\n1,2,3\r\n", 1, {"header has 3 columns", "has 18"}},
+            {"a list", "name\r\nann\r\n", 1, {"header has 1 column where"}},
+            {"a header with a byte the eye cannot see",
+             "time,seconds,f\x7F,frequency_khz,p,w,m,s,d,r,potentiometer,phase,current,tracking,"
+             "ac_current,status_code,status_text,event\r\n" +
+                 kLoop,
+             1,
+             {"column 3 is \"f\\x7F\"", "a recording has \"f\""}},
             {"a renamed column",
              "time,seconds,freq,frequency_khz,p,w,m,s,d,r,potentiometer,phase,current,tracking,"
              "ac_current,status_code,status_text,event\r\n" +
@@ -190,6 +197,14 @@ TEST(RecordingReader, RefusesWhatIsNoRecordingAndSaysWhereAndWhy) {
         EXPECT_FALSE(rescue.had_to());
 #endif
     }
+}
+
+// Spreadsheet programs save UTF-8 with a byte-order mark before the header.
+TEST(RecordingReader, ReadsAFileThatStartsWithAByteOrderMark) {
+    const TempDir dir;
+    const auto file = dir / "run.csv";
+    write_text(file, "\xEF\xBB\xBF" + run_of(2));
+    EXPECT_EQ(rows_of(file).size(), 3U);
 }
 
 // A crash while a row was being written leaves it without its line end: the

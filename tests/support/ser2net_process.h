@@ -3,13 +3,14 @@
 // start, and an end that never leaves a process behind.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace openframe::test_support {
 
@@ -24,9 +25,6 @@ std::optional<std::string> find_ser2net();
 bool running_in_ci();
 // Why the network tests cannot run here, or empty when they can.
 std::string ser2net_missing_reason();
-
-// A port on 127.0.0.1 that nothing listened on a moment ago.
-std::uint16_t free_tcp_port();
 
 class Ser2netProcess {
   public:
@@ -57,7 +55,7 @@ class Ser2netProcess {
     std::uint16_t raw_port_ = 0;
     std::uint16_t rfc2217_port_ = 0;
     std::uint16_t telnet_port_ = 0;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> child_;
 };
 
 }  // namespace openframe::test_support

@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,86 +71,31 @@ SimProcess::SimProcess(std::vector<std::string> extra_args, ChildSetup setup, st
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     args.push_back("--log");
     args.push_back(log_path_.string());
-    // Built before fork: the child may only make async-signal-safe calls.
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        std::filesystem::remove_all(temp_dir_);
-        throw SimProcessError(std::string("cannot create a pipe: ") + std::strerror(errno));
-    }
-    // A pipe, not a file: a file would come under the size limit as well.
-    int err[2] = {-1, -1};
-    if (setup.capture_stderr && pipe2(err, O_CLOEXEC) != 0) {
-        const int error = errno;
-        close(out[0]);
-        close(out[1]);
-        std::filesystem::remove_all(temp_dir_);
-        throw SimProcessError(std::string("cannot create a pipe: ") + std::strerror(error));
-    }
-    rlimit file_size{};
-    getrlimit(RLIMIT_FSIZE, &file_size);
-    if (setup.file_size_limit) {
-        file_size.rlim_cur = static_cast<rlim_t>(*setup.file_size_limit);
-    }
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // A test binary that crashes must not leave the simulator running.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        if (err[1] >= 0) {
-            dup2(err[1], STDERR_FILENO);
-        }
-        if (setup.file_size_limit) {
-            signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &file_size);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    const int fork_error = errno;
-    close(out[1]);
-    if (err[1] >= 0) {
-        close(err[1]);
-        fcntl(err[0], F_SETFL, O_NONBLOCK);
-        stderr_fd_ = err[0];
-    }
-    if (pid_ < 0) {
-        close(out[0]);
-        if (stderr_fd_ >= 0) {
-            close(stderr_fd_);
-        }
-        std::filesystem::remove_all(temp_dir_);
-        throw SimProcessError(std::string("cannot fork: ") + std::strerror(fork_error));
-    }
     try {
-        read_device_line(out[0], startup_timeout);
-    } catch (...) {
-        close(out[0]);
-        kill_and_reap();
-        if (stderr_fd_ >= 0) {
-            close(stderr_fd_);
+        // A pipe, not a file, for standard error: a file would come under the
+        // size limit as well.
+        child_ = std::make_unique<ChildProcess>(
+            args, ChildOptions{.out = Output::pipe(),
+                               .err = setup.capture_stderr ? Output::pipe() : Output::inherit(),
+                               .file_size_limit = setup.file_size_limit});
+        if (child_->stderr_fd() >= 0) {
+            fcntl(child_->stderr_fd(), F_SETFL, O_NONBLOCK);
         }
+        read_device_line(child_->stdout_fd(), startup_timeout);
+    } catch (const std::exception& e) {
+        child_.reset();
         std::filesystem::remove_all(temp_dir_);
-        throw;
+        if (dynamic_cast<const SimProcessError*>(&e) != nullptr) {
+            throw;
+        }
+        throw SimProcessError(e.what());
     }
     // The simulator writes nothing more to stdout.
-    close(out[0]);
+    child_->close_stdout();
 }
 
 SimProcess::~SimProcess() {
-    kill_and_reap();
-    if (stderr_fd_ >= 0) {
-        close(stderr_fd_);
-    }
+    child_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(temp_dir_, ignored);
 }
@@ -210,6 +152,13 @@ bool SimProcess::has_logged(const std::string& frame, std::size_t from) const {
                        [&](const LogLine& line) { return line.frame == frame; });
 }
 
+std::size_t SimProcess::count_logged(const std::string& frame, std::size_t from) const {
+    const auto lines = log_lines();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(),
+                      [&](const LogLine& line) { return line.frame == frame; }));
+}
+
 std::optional<LogLine> SimProcess::wait_for_log(const std::function<bool(const LogLine&)>& match,
                                                 std::chrono::milliseconds timeout) const {
     const auto deadline = Clock::now() + timeout;
@@ -229,7 +178,8 @@ std::optional<LogLine> SimProcess::wait_for_log(const std::function<bool(const L
 std::string SimProcess::stderr_text() {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = stderr_fd_ >= 0 ? read(stderr_fd_, buffer, sizeof buffer) : 0;
+        const int fd = child_->stderr_fd();
+        const ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer) : 0;
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -240,58 +190,16 @@ std::string SimProcess::stderr_text() {
     }
 }
 
-bool SimProcess::reap(bool block) {
-    if (exit_) {
-        return true;
-    }
-    int status = 0;
-    pid_t got = 0;
-    do {
-        got = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    if (got != pid_) {
-        return false;
-    }
-    ExitStatus e;
-    if (WIFEXITED(status)) {
-        e.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        e.signal = WTERMSIG(status);
-    }
-    exit_ = e;
-    return true;
-}
-
 bool SimProcess::running() {
-    return pid_ > 0 && !reap(false);
+    return child_->running();
 }
 
 std::optional<ExitStatus> SimProcess::wait_for_exit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (running()) {
-        if (Clock::now() >= deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(kPollStep);
-    }
-    return exit_;
+    return child_->wait_for_exit(timeout);
 }
 
 ExitStatus SimProcess::stop(int sig, std::chrono::milliseconds grace) {
-    if (running()) {
-        kill(pid_, sig);
-        if (!wait_for_exit(grace)) {
-            kill_and_reap();
-        }
-    }
-    return exit_.value_or(ExitStatus{});
-}
-
-void SimProcess::kill_and_reap() {
-    if (pid_ > 0 && !exit_) {
-        kill(pid_, SIGKILL);
-        reap(true);
-    }
+    return child_->stop(sig, grace);
 }
 
 }  // namespace openframe::test_support

@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace openframe::test_support {
 
@@ -27,12 +30,6 @@ struct LogLine {
     long long ms = 0;
     std::string frame;  // escaped as engine::escape writes it
     friend bool operator==(const LogLine&, const LogLine&) = default;
-};
-
-struct ExitStatus {
-    int code = -1;   // the exit code; -1 when a signal ended the process
-    int signal = 0;  // the signal that ended it, 0 when it exited
-    bool clean() const { return signal == 0 && code == 0; }
 };
 
 // The openframe-boardsim built alongside this library.
@@ -65,7 +62,7 @@ class SimProcess {
     SimProcess& operator=(const SimProcess&) = delete;
 
     const std::string& device() const { return device_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_->pid(); }
     // A fresh directory the process's files live in, removed at the end;
     // tests may put their own files (e.g. a --link target) there too.
     const std::filesystem::path& temp_dir() const { return temp_dir_; }
@@ -76,6 +73,9 @@ class SimProcess {
     // Whether the board has received frame (escaped as the log writes it)
     // since the log's line number from.
     bool has_logged(const std::string& frame, std::size_t from = 0) const;
+    // How often it has received frame since the log's line number from: the
+    // N-th "%04b\r" marks the end of a monitoring loop.
+    std::size_t count_logged(const std::string& frame, std::size_t from = 0) const;
     // Polls the log until a line matches or the timeout passes.
     std::optional<LogLine> wait_for_log(const std::function<bool(const LogLine&)>& match,
                                         std::chrono::milliseconds timeout) const;
@@ -91,16 +91,12 @@ class SimProcess {
 
   private:
     void read_device_line(int fd, std::chrono::milliseconds timeout);
-    bool reap(bool block);
-    void kill_and_reap();
 
     std::string program_;
-    pid_t pid_ = -1;
-    std::optional<ExitStatus> exit_;
-    std::string device_;
     std::filesystem::path temp_dir_;
     std::filesystem::path log_path_;
-    int stderr_fd_ = -1;  // the read end, when captured
+    std::unique_ptr<ChildProcess> child_;
+    std::string device_;
     std::string stderr_text_;
 };
 

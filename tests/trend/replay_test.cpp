@@ -9,6 +9,7 @@
 #include "session/csv.h"
 #include "session/recorder.h"
 #include "session/row.h"
+#include "session/timestamp.h"
 #include "tests/session/temp_dir.h"
 #include "trend/feed.h"
 
@@ -116,9 +117,9 @@ TEST(Replay, ARecordingReplaysAsTheLiveTrendWas) {
     s.event({.kind = K::Disconnected});
     s.event({.kind = K::Connected, .reconnect = true});
     s.event({.kind = K::ReadStarted});
-    s.alarm("alarm current>800");
+    s.alarm("alarm current>650");
     s.reading(loop({}, MeasureForm::Long, 0));
-    s.alarm("alarm cleared current>800");
+    s.alarm("alarm cleared current>650");
     s.event({.kind = K::ActionSent, .action = engine::Action::Stop});
     s.event({.kind = K::ActionSent, .action = engine::Action::Write});
     s.event({.kind = K::WriteFailed, .error = "port gone"});
@@ -138,8 +139,8 @@ TEST(Replay, ARecordingReplaysAsTheLiveTrendWas) {
         {MK::Start, "start"},
         {MK::ReadError, "read error: No reply, \"?\" timed out"},
         {MK::Reconnect, "reconnected"},
-        {MK::Alarm, "alarm current>800"},
-        {MK::Alarm, "alarm cleared current>800"},
+        {MK::Alarm, "alarm current>650"},
+        {MK::Alarm, "alarm cleared current>650"},
         {MK::Stop, "stop"},
         {MK::Write, "write"},
         {MK::Start, "start"},
@@ -179,6 +180,37 @@ TEST(Replay, KeepsTheLiveBoundAndTheFirstStartBeyondIt) {
     EXPECT_EQ(replay.history.marker_count(), History::kMarkerBound);
     EXPECT_EQ(replay.history.marker(0).time, kT0 + 1ms);
     EXPECT_EQ(replay.first_start, kT0);
+}
+
+// A run longer than the bound: its end by default, or the part from a
+// chosen time, and always the whole run's span and loops.
+TEST(Replay, ALongRunShowsItsEndOrThePartChosen) {
+    const TempDir dir;
+    const auto file = dir / "long.csv";
+    constexpr std::size_t kLoops = History::kSampleBound + 20'000;
+    const auto loop_time = [](std::size_t i) { return kT0 + std::chrono::milliseconds{350 * i}; };
+    std::string text = session::csv_line(session::header_row());
+    text.reserve(kLoops * 72);
+    for (std::size_t i = 0; i < kLoops; ++i) {
+        text += session::utc_millis_text(session::TimePoint{loop_time(i)}) +
+                ",0.000,,,,,,,,,42,512,300,5,777,1,Status - ON,\r\n";
+    }
+    write_text(file, text);
+
+    const Replay end = load_recording(file);
+    EXPECT_FALSE(end.whole());
+    EXPECT_EQ(end.loops, kLoops);
+    EXPECT_EQ(end.first_time, loop_time(0));
+    EXPECT_EQ(end.last_time, loop_time(kLoops - 1));
+    EXPECT_EQ(end.history.size(), History::kSampleBound);
+    EXPECT_EQ(end.history.earliest(), loop_time(20'000));
+
+    const Replay part = load_recording(file, {}, {}, {.from = loop_time(5'000)});
+    EXPECT_EQ(part.loops, kLoops);
+    EXPECT_EQ(part.last_time, loop_time(kLoops - 1));
+    EXPECT_EQ(part.history.size(), History::kSampleBound);
+    EXPECT_EQ(part.history.earliest(), loop_time(5'000));
+    EXPECT_EQ(part.history.latest(), loop_time(5'000 + History::kSampleBound - 1));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QLegend>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +183,38 @@ class TrendWindowTest : public QObject {
         window->set_span(static_cast<TrendWindow::Span>(span));
         QCOMPARE(window->chart().time_axis().min().toMSecsSinceEpoch(), from);
         QCOMPARE(window->chart().time_axis().max().toMSecsSinceEpoch(), to);
+    }
+
+    // However narrow the window is made, every legend entry keeps its room.
+    void theLegendIsNeverCutOff() {
+        window->resize(600, 520);
+        QTest::qWait(50);
+        QLegend* legend = window->chart().chart()->legend();
+        QVERIFY2(
+            legend->geometry().width() + 1 >= legend->effectiveSizeHint(Qt::PreferredSize).width(),
+            qPrintable(QStringLiteral("%1 of %2")
+                           .arg(legend->geometry().width())
+                           .arg(legend->effectiveSizeHint(Qt::PreferredSize).width())));
+    }
+
+    // The axis names the day once the view crosses midnight, and only then.
+    void theAxisNamesTheDayAcrossMidnight() {
+        const qint64 midnight = QDateTime(QDate(2024, 3, 2), QTime(0, 0)).toMSecsSinceEpoch();
+        for (const auto& [offset, dated] :
+             {std::pair{qint64{-300'000}, true}, std::pair{qint64{-900'000}, false}}) {
+            trend::History local;
+            for (qint64 t = midnight + offset; t < midnight + offset + 600'000; t += 350) {
+                trend::Sample sample{.time = Time{std::chrono::milliseconds{t}}};
+                sample.values[engine::index_of(Meter::Phase)] = 500;
+                local.append(sample);
+            }
+            TrendWindow view(local);
+            view.show();
+            view.set_span(TrendWindow::Span::All);
+            view.refresh();
+            const QString format = view.chart().time_axis().format();
+            QVERIFY2(format.startsWith(QStringLiteral("dd.MM.")) == dated, qPrintable(format));
+        }
     }
 
     // Loops the board did not answer leave a gap in every line, and a single

@@ -13,9 +13,8 @@ fail() {
 }
 
 start_virtual_x 140 || fail "Xvfb did not start"
-# A CA file the TLS library cannot use fails the publisher as the window starts.
-"$bin/openframe-panel" --publish mqtts://127.0.0.1:9/x --ca "$work/no-such-ca.pem" \
-    2>"$work/panel.err" &
+# An error nobody foresaw, raised as the window starts.
+OPENFRAME_TEST_FATAL="Something nobody foresaw" "$bin/openframe-panel" 2>"$work/panel.err" &
 panel=$!
 pids+=($panel)
 box() {
@@ -23,7 +22,7 @@ box() {
     [ -n "$window" ]
 }
 wait_for 15 box || fail "no error box"
-grep -q 'openframe-panel: Cannot use the CA file' "$work/panel.err" || fail "nothing on stderr"
+grep -q 'openframe-panel: Something nobody foresaw' "$work/panel.err" || fail "nothing on stderr"
 answered() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key Return 2>/dev/null || true

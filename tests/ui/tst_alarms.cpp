@@ -49,7 +49,7 @@ class AlarmsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    // Over 800 for two loops: the readout framed, the status bar naming it,
+    // Over 650 for two loops: the readout framed, the status bar naming it,
     // one Stop at the board, a marker and a recorded row; back under by the
     // margin for two loops, and all of it clears.
     void anAlarmTripsStopsOnceAndClears() {
@@ -58,7 +58,7 @@ class AlarmsTest : public QObject {
         auto window = test_support::fresh_window();
         ui::LimitRows rows = ui::default_limit_rows();
         rows[kCurrentRow].enabled = true;
-        rows[kCurrentRow].limit.value = 800;
+        rows[kCurrentRow].limit.value = 650;
         rows[kCurrentRow].limit.loops = 2;
         rows[kCurrentRow].limit.stop_output = true;
         window->set_limit_rows(rows);
@@ -68,7 +68,7 @@ class AlarmsTest : public QObject {
         SimProcess sim({"--status", "1", "--ramp", "current=600..900/3s"});
         test_support::press_connect(*window, sim.device());
         QTRY_VERIFY_WITH_TIMEOUT(window->alarms().active(0), 10000);
-        QVERIFY2(status_of(*window).startsWith(QStringLiteral("Current above 800 since ")),
+        QVERIFY2(status_of(*window).startsWith(QStringLiteral("Current above 650 since ")),
                  qPrintable(status_of(*window)));
         QVERIFY(status_of(*window).endsWith(QStringLiteral(": the alarm stopped the output")));
         QLineEdit& box = window->panel().meter_box(engine::Meter::Current);
@@ -76,7 +76,7 @@ class AlarmsTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(stops_at(sim), 1, 3000);
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->alarms().active(0), 10000);
-        QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 800"));
+        QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 650"));
         QVERIFY(box.styleSheet().isEmpty());
         QCOMPARE(stops_at(sim), 1);
         // Nothing but the Stop went out because of it: no other action frame.
@@ -87,13 +87,31 @@ class AlarmsTest : public QObject {
 
         window->stop_recording();
         const std::string recorded = contents_of(file);
-        QVERIFY(recorded.find(",alarm current>800\r\n") != std::string::npos);
-        QVERIFY(recorded.find(",alarm cleared current>800\r\n") != std::string::npos);
+        QVERIFY(recorded.find(",alarm current>650\r\n") != std::string::npos);
+        QVERIFY(recorded.find(",alarm cleared current>650\r\n") != std::string::npos);
         int markers = 0;
         for (std::size_t i = 0; i < window->history().marker_count(); ++i) {
             markers += window->history().marker(i).kind == trend::Marker::Kind::Alarm ? 1 : 0;
         }
         QCOMPARE(markers, 2);
+    }
+
+    // A tripped limit switched off ends its alarm: the status bar says so
+    // and names no time.
+    void aTrippedLimitSwitchedOffSaysItCleared() {
+        auto window = test_support::fresh_window();
+        ui::LimitRows rows = ui::default_limit_rows();
+        rows[kCurrentRow].enabled = true;
+        rows[kCurrentRow].limit.loops = 1;
+        window->set_limit_rows(rows);
+        SimProcess sim({"--status", "1", "--ramp", "current=680..690/60s"});
+        test_support::press_connect(*window, sim.device());
+        QTRY_VERIFY_WITH_TIMEOUT(window->alarms().active(0), 10000);
+        rows[kCurrentRow].enabled = false;
+        window->set_limit_rows(rows);
+        QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 600"));
+        QVERIFY(test_support::let_ticks_pass(window->connection(), 14));
+        QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 600"));
     }
 
     // The limits go into a saved preset and come back with it.
@@ -145,6 +163,19 @@ class AlarmsTest : public QObject {
         QCOMPARE(rows[0].limit.loops, 5);
         QVERIFY(rows[5].limit.stop_output);
         QCOMPARE(ui::enabled_limits(rows).size(), std::size_t{1});
+
+        // Limits that leave no value fine are said in the dialog, which
+        // stays open.
+        control<QSpinBox>(dialog, "Limit0Value")->setValue(900);
+        control<QCheckBox>(dialog, "Limit1On")->setChecked(true);
+        control<QSpinBox>(dialog, "Limit1Value")->setValue(100);
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(control<QLabel>(dialog, "LimitsProblem")->text(),
+                 QStringLiteral("Phase above 100 together with Phase below 900 leaves no value "
+                                "fine"));
+        dialog.reject();
 
         ui::save_limit_rows(settings, rows);
         QVERIFY(ui::load_limit_rows(settings) == rows);

@@ -1,6 +1,7 @@
 // The real window and the real serial link against the simulated board on a
 // pty, checked through the board's own frame log.
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +52,28 @@ class EndToEndTest : public QObject {
         test_support::press_connect(*form, sim.device());
         QVERIFY(form->connection().is_open());
     }
+
+    // Ticks once by hand; when the tick asked the board something (the wire
+    // trace shows every frame written), waits until the answer is back in
+    // the port's buffer, so that the next tick finds it however busy the
+    // machine is.
+    void tick_and_wait_for_answer() {
+        const session::WireTrace& trace = form->wire_trace();
+        const std::size_t before = trace.size();
+        form->connection().tick();
+        bool asked = false;
+        for (std::size_t i = before; i < trace.size(); ++i) {
+            const session::WireEntry& e = trace.entry(i);
+            asked =
+                asked || (e.direction == engine::WireDirection::Out && e.bytes.starts_with('%'));
+        }
+        if (!asked) {
+            return;
+        }
+        auto* port = form->findChild<QSerialPort*>();
+        QVERIFY(port != nullptr);
+        static_cast<void>(QTest::qWaitFor([port] { return port->peek(64).contains('\r'); }, 3000));
+    }
   private slots:
     void init() {
         form = test_support::fresh_window();
@@ -69,15 +92,11 @@ class EndToEndTest : public QObject {
         const std::size_t mark = sim.log_lines().size();
         std::vector<std::pair<int, std::string>> seen;
         for (int tick = 0; tick < ticks; ++tick) {
-            form->connection().tick();
+            tick_and_wait_for_answer();
             const auto due = static_cast<std::size_t>(std::count_if(
                 expected.begin(), expected.end(), [&](const auto& e) { return e.first <= tick; }));
-            QElapsedTimer waited;
-            waited.start();
-            while (frames_from(sim, mark).size() < due && waited.elapsed() < 3000) {
-                QTest::qWait(2);
-            }
-            QTest::qWait(20);  // the reply on its way back
+            static_cast<void>(
+                QTest::qWaitFor([&] { return frames_from(sim, mark).size() >= due; }, 3000));
             const auto frames = frames_from(sim, mark);
             for (std::size_t i = seen.size(); i < frames.size(); ++i) {
                 seen.emplace_back(tick, frames[i].frame);
@@ -129,8 +148,7 @@ class EndToEndTest : public QObject {
         // By hand up to the loop's write slot.
         control<QTimer>(*form, "Timer1")->stop();
         while (form->connection().poll_step() != 14) {
-            form->connection().tick();
-            QTest::qWait(30);
+            tick_and_wait_for_answer();
         }
         control<QSlider>(*form, "TBpower")->setValue(33);
         control<QSlider>(*form, "TBpower")->setValue(34);
@@ -178,8 +196,8 @@ class EndToEndTest : public QObject {
         SimProcess sim({"--fault", fault.toStdString(), "--set", "f=90", "--set", "p=70", "--set",
                         "w=30", "--set", "m=20", "--set", "s=11", "--set", "d=5", "--set", "r=25"});
         connect_to(sim);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
-        QTest::qWait(800);  // two more monitoring passes
+        // Two more monitoring loops after the first.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.count_logged("%04b\\r") >= 3, 10000);
         const std::string held[] = {"#04f090\\r", "#04p070\\r", "#04w030\\r", "#04m020\\r",
                                     "#04s011\\r", "#04d005\\r", "#04r025\\r"};
         for (const auto& line : sim.log_lines()) {
@@ -215,8 +233,7 @@ class EndToEndTest : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r"), 5000);
             control<QTimer>(*form, "Timer1")->stop();
             while (form->connection().poll_step() != step) {
-                form->connection().tick();
-                QTest::qWait(30);
+                tick_and_wait_for_answer();
             }
             // The simulator's end of the pty closes as it exits: a hang-up.
             QVERIFY(sim.stop().clean());
@@ -238,7 +255,7 @@ class EndToEndTest : public QObject {
         }
         QVERIFY(control<QLabel>(*form, "Lcpb")->isVisible());
         QVERIFY(form->connection().waiting_to_reconnect());
-        QTest::qWait(400);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 8));
         QCOMPARE(watcher.seen.size(), std::size_t{1});
         QCOMPARE(form->connection().poll_step(), step);
         QVERIFY(form->isVisible());
@@ -261,8 +278,10 @@ class EndToEndTest : public QObject {
              {"TBfreq", "TBpower", "TBpwmp", "TBpwmr", "TBsweep", "Tds", "TBtrr"}) {
             QVERIFY2(!control<QSlider>(*form, name)->isEnabled(), name);
         }
+        const std::size_t mark = sim.log_lines().size();
         QTest::mouseClick(power, Qt::LeftButton, {}, QPoint(power->width() / 3, 16));
-        QTest::qWait(800);  // past the next write slot
+        // Two whole loops later the write slot has certainly come and gone.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.count_logged("%04b\\r", mark) >= 2, 10000);
         for (const auto& line : sim.log_lines()) {
             QVERIFY2(line.frame.front() != '#', qPrintable(dump(sim.log_lines())));
         }
@@ -329,7 +348,10 @@ class EndToEndTest : public QObject {
         QCOMPARE(control<QSlider>(*form, "TBpower")->value(), 30);
         QVERIFY(control<QSlider>(*form, "TBpower")->isEnabled());
         QCOMPARE(watcher.seen.size(), std::size_t{1});
-        QVERIFY(control<QLabel>(*form, "StatusText")->text().startsWith("Reconnected to "));
+        // Read afresh: the status no longer says it is reading.
+        const QString status = control<QLabel>(*form, "StatusText")->text();
+        QVERIFY2(status.startsWith("Reconnected to ") && !status.contains("reading"),
+                 qPrintable(status));
     }
 
     // One device under two names: the second window is refused and told who

@@ -216,7 +216,8 @@ class FilesTest : public QObject {
             QCOMPARE(panel.exitCode(), 2);
             // Qt may have a word of its own to say about the platform.
             const QString said = QString::fromUtf8(panel.readAllStandardError());
-            QVERIFY2(said.contains(QStringLiteral("openframe-panel: %1 is a FIFO (named pipe)\n")
+            QVERIFY2(said.contains(QStringLiteral("openframe-panel: --record: %1 is a FIFO "
+                                                  "(named pipe)\n")
                                        .arg(QString::fromStdString(fifo.string()))),
                      qPrintable(said));
         }

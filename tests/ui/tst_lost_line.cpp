@@ -112,7 +112,7 @@ class LostLineTest : public QObject {
             expect_one_message_and_back(
                 watcher, boxes, [&]() -> const SimProcess& { return *sim; }, round);
         }
-        QTest::qWait(300);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 6));
         QCOMPARE(watcher.seen.size(), std::size_t{kRounds});
     }
 

@@ -197,7 +197,7 @@ class NetworkEndToEndTest : public QObject {
                  qPrintable(watcher.seen[0].text));
         QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 3000);
         QVERIFY(form->isVisible());
-        QTest::qWait(500);
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 10));
         QCOMPARE(watcher.seen.size(), std::size_t{1});
 
         server.restart();

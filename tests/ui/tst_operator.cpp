@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 #include "tests/support/sim_process.h"
@@ -97,9 +98,41 @@ class OperatorTest : public QObject {
             // Written before the window went.
             QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("@04stop\\r"), 2000);
         } else {
-            QTest::qWait(300);
+            // The board reads its port in order: a Stop written at the close
+            // would be logged before the next loop's status query.
+            const std::size_t mark = sim.log_lines().size();
+            QTRY_VERIFY_WITH_TIMEOUT(sim.has_logged("%04b\\r", mark), 5000);
             QVERIFY(!sim.has_logged("@04stop\\r"));
         }
+    }
+
+    // Lost while the output was on: the board may still be driving, and
+    // Exit says so before it leaves.
+    void exitWhileWaitingForALostPortAsks_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("exit") << "Exit" << true;
+        QTest::newRow("cancel") << "Cancel" << false;
+    }
+    void exitWhileWaitingForALostPortAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        {
+            BoxWatcher watcher(50);
+            SimProcess sim({"--status", "1"});
+            connect_to(sim);
+            QTRY_VERIFY_WITH_TIMEOUT(form->connection().board().output_on(), 5000);
+            sim.stop(SIGKILL);
+            QTRY_VERIFY_WITH_TIMEOUT(form->connection().waiting_to_reconnect(), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.seen.size(), std::size_t{1}, 5000);
+        }
+        const Answer answering(answer);
+        form->close();
+        QVERIFY2(
+            answering.asked.startsWith(QStringLiteral("The output was ON when the line to ")) &&
+                answering.asked.contains(QStringLiteral("cannot be stopped from here now")),
+            qPrintable(answering.asked));
+        QCOMPARE(!form->isVisible(), closed);
     }
 
     void leavingWithTheOutputOffAsksNothing() {
@@ -135,7 +168,8 @@ class OperatorTest : public QObject {
         QVERIFY(!form->connection().is_open());
         QVERIFY(!phase->isEnabled());
         QVERIFY(status_text().startsWith(QStringLiteral("Disconnected from ")));
-        QTest::qWait(1500);  // past a reconnect try
+        // Past a reconnect try: 30 ticks of 50 ms.
+        QVERIFY(test_support::let_ticks_pass(form->connection(), 30));
         QVERIFY(!form->connection().is_open());
         QVERIFY(!form->connection().waiting_to_reconnect());
         QVERIFY(watcher.seen.empty());
@@ -152,10 +186,31 @@ class OperatorTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(phase->isEnabled() && phase->text() != "Ephase", 5000);
         sim.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!form->connection().is_open(), 3000);
-        QVERIFY(!phase->isEnabled());
-        QVERIFY(!control<QProgressBar>(*form, "PBP")->isEnabled());
+        // The status greys with the readouts, and Read has nobody to ask.
+        for (const char* name : {"Ephase", "PBP", "Ls", "Sh", "Button2"}) {
+            QVERIFY2(!control<QWidget>(*form, name)->isEnabled(), name);
+        }
         sim = std::make_unique<SimProcess>(std::vector<std::string>{"--link", path});
         QTRY_VERIFY_WITH_TIMEOUT(phase->isEnabled(), 8000);
+        for (const char* name : {"Ls", "Sh", "Button2"}) {
+            QTRY_VERIFY2_WITH_TIMEOUT(control<QWidget>(*form, name)->isEnabled(), name, 5000);
+        }
+    }
+
+    // Before the board is read a box holds its own name; a screen reader and
+    // its tooltip say what the box is and that it is not read yet.
+    void unreadBoxesSayWhatTheyAre() {
+        auto* phase = control<QLineEdit>(*form, "Ephase");
+        QCOMPARE(phase->text(), QStringLiteral("Ephase"));
+        QCOMPARE(phase->accessibleName(), QStringLiteral("Phase"));
+        QCOMPARE(phase->toolTip(), QStringLiteral("Not read from the board yet"));
+        QCOMPARE(control<QLineEdit>(*form, "Esr")->accessibleName(), QStringLiteral("Version"));
+        QCOMPARE(control<QLineEdit>(*form, "Epower")->accessibleName(), QStringLiteral("Power"));
+        SimProcess sim;
+        connect_to(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(phase->text() != QStringLiteral("Ephase"), 5000);
+        QVERIFY(phase->toolTip().isEmpty());
+        QVERIFY(control<QLineEdit>(*form, "Esr")->toolTip().isEmpty());
     }
 
     // The boxes show the board's values: typing changes nothing there.

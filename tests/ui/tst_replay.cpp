@@ -2,15 +2,21 @@
 // back in a trend window of its own, bad files get one message and open
 // nothing, and a second run is drawn dashed, lined up at Start.
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTest>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "session/csv.h"
 #include "session/recorder.h"
+#include "session/row.h"
+#include "session/timestamp.h"
 #include "tests/session/temp_dir.h"
 #include "tests/support/special_files.h"
 #include "tests/ui/box_watcher.h"
@@ -164,6 +170,34 @@ class ReplayTest : public QObject {
         QVERIFY(pixels_of(trend.chart(), trend.chart().colour(Meter::Phase)) > 200);
     }
 
+    // A run longer than the view holds says which part it shows, and shows
+    // another part when asked.
+    void aLongRunSaysWhatItShowsAndShowsAnotherPart() {
+        const auto file = *dir / "long.csv";
+        constexpr long long kLoops = trend::History::kSampleBound + 20'000;
+        std::string text = session::csv_line(session::header_row());
+        for (long long i = 0; i < kLoops; ++i) {
+            text += session::utc_millis_text(session::TimePoint{kT0 + i * 350ms}) +
+                    ",0.000,,,,,,,,,42,512,300,5,777,1,Status - ON,\r\n";
+        }
+        std::ofstream(file, std::ios::binary) << text;
+        ui::ReplayWindow* window = open(file);
+        QVERIFY(window != nullptr);
+        auto* note = window->findChild<QLabel*>(QStringLiteral("ReplayNote"));
+        QVERIFY2(note->text().startsWith(QStringLiteral("Shows the last 9.7 h of 11.7 h (")),
+                 qPrintable(note->text()));
+        auto* from = window->findChild<QDateTimeEdit*>(QStringLiteral("ReplayFrom"));
+        QVERIFY(from->isVisible());
+        from->setDateTime(from->minimumDateTime());
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("ReplayShow")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->replay().history.earliest() == kT0, 20'000);
+        QVERIFY2(note->text().startsWith(QStringLiteral("Shows 9.7 h of 11.7 h (")),
+                 qPrintable(note->text()));
+        QCOMPARE(window->trend().chart().time_axis().min().toMSecsSinceEpoch(),
+                 kT0.time_since_epoch().count());
+    }
+
     // Each is refused by the window's own open path in one message that
     // names the file, and nothing opens; polling is not involved.
     void aBadFileGetsOneMessageAndOpensNothing() {
@@ -188,9 +222,21 @@ class ReplayTest : public QObject {
         for (const Bad& bad : files) {
             const auto file = *dir / (std::string(bad.name) + ".csv");
             write_text(file, bad.text);
-            BoxWatcher boxes(50);
+            // Held past the moment after which progress would show: the
+            // box stands alone all the same.
+            BoxWatcher boxes(700);
+            bool progress_beside = false;
+            boxes.while_up = [&progress_beside] {
+                for (QWidget* w : QApplication::allWidgets()) {
+                    progress_beside =
+                        progress_beside ||
+                        (qobject_cast<QProgressDialog*>(w) != nullptr && w->isVisible());
+                }
+            };
             form->open_recording(QString::fromStdString(file.string()));
             QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), std::size_t{1}, 10'000);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 5000);
+            QVERIFY2(!progress_beside, bad.name);
             QCOMPARE(boxes.seen.front().icon, QMessageBox::Warning);
             const QString text = boxes.seen.front().text;
             QVERIFY2(text.contains(QString::fromStdString(file.filename().string())) &&
