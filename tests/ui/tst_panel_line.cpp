@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -105,6 +107,47 @@ class PanelLineTest : public QObject {
         }
         QCOMPARE(walked, 4);
         QVERIFY(sim.log_lines().empty());
+    }
+
+    // As root every file is readable: the panel runs as nobody, from a copy
+    // that account may execute, on a file only root may read.
+    void anUnreadableFileIsRefusedByName() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path root = dir.path().toStdString();
+        const auto secret = root / "secret";
+        std::ofstream(secret) << "x\n";
+        std::filesystem::permissions(secret, std::filesystem::perms::owner_read);
+        QString program = QStringLiteral(OPENFRAME_PANEL_PATH);
+        QStringList prefix;
+        if (::geteuid() == 0) {
+            const auto copy = root / "openframe-panel";
+            std::filesystem::copy_file(OPENFRAME_PANEL_PATH, copy);
+            std::filesystem::permissions(
+                root, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                std::filesystem::perm_options::add);
+            prefix = {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                      QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                      QString::fromStdString(copy.string())};
+            program = QStringLiteral("/usr/bin/setpriv");
+        } else {
+            std::filesystem::permissions(secret, std::filesystem::perms::none);
+        }
+        for (const ui::PanelOption& option : ui::panel_options()) {
+            if (option.file != session::FileUse::Read) {
+                continue;
+            }
+            QProcess panel;
+            panel.start(program, prefix + with_file(option.example,
+                                                    QString::fromStdString(secret.string())));
+            QVERIFY(panel.waitForFinished(20000));
+            const QString err = QString::fromUtf8(panel.readAllStandardError());
+            QVERIFY2(panel.exitCode() == 2 &&
+                         err.contains(QStringLiteral("--%1: cannot read %2: Permission denied")
+                                          .arg(option.option.names().front(),
+                                               QString::fromStdString(secret.string()))),
+                     qPrintable(err));
+        }
     }
 
     void wrongLinesEndWithExit2_data() {
