@@ -99,7 +99,8 @@ void ReplayWindow::show_part_from(trend::Time from) {
 void ReplayWindow::show_part(std::shared_ptr<const trend::Replay> replay) {
     // A new view over the new part; the old one goes before the run it reads.
     auto* view = new TrendWindow(replay->history, this, TrendWindow::Source::Recording);
-    layout()->replaceWidget(trend_, view);
+    // The layout hands back the old view's item, which is ours to delete.
+    delete layout()->replaceWidget(trend_, view);
     delete trend_;
     trend_ = view;
     replay_ = std::move(replay);
