@@ -45,7 +45,7 @@ const std::map<std::string, Command, std::less<>> kCommands{
 
 using session::FileUse;
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {.name = "-h"},
     {.name = "--help"},
     {.name = "--version"},
@@ -79,10 +79,10 @@ constexpr OptionSpec kOptions[] = {
     {.name = "--yes"},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) {
-            return &spec;
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& row : kOptions) {
+        if (row.name == name) {
+            return &row;
         }
     }
     return nullptr;
@@ -320,22 +320,22 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
         const std::string name = arg.substr(0, eq);
         const std::optional<std::string> inline_value =
             eq == std::string::npos ? std::nullopt : std::optional(arg.substr(eq + 1));
-        const OptionSpec* spec = find_option(name);
-        if (spec == nullptr) {
+        const OptionRow* option = find_option(name);
+        if (option == nullptr) {
             throw UsageError("unknown option " + name);
         }
-        if (!spec->repeatable &&
-            std::exchange(seen.given[static_cast<std::size_t>(spec - kOptions)], true)) {
+        if (!option->repeatable &&
+            std::exchange(seen.given[static_cast<std::size_t>(option - kOptions)], true)) {
             throw UsageError(name + " given twice");
         }
         std::optional<std::string> value;
-        if (spec->takes_value) {
+        if (option->takes_value) {
             value = option_value(args, i, name, inline_value);
         } else {
             refuse_value(name, arg, inline_value);
         }
-        if (spec->file) {
-            inv.files.push_back({.option = name, .path = *value, .use = *spec->file});
+        if (option->file) {
+            inv.files.push_back({.option = name, .path = *value, .use = *option->file});
         }
         if (name == "-h" || name == "--help") {
             return Invocation{.command = Command::Help};
@@ -448,7 +448,7 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
     return inv;
 }
 
-std::span<const OptionSpec> option_table() {
+std::span<const OptionRow> option_table() {
     return kOptions;
 }
 

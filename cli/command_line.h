@@ -82,7 +82,7 @@ struct Invocation {
 
 // One option the command line takes. The parser knows options only from
 // this table, so an option that names a file cannot miss the file check.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     bool takes_value = false;
     bool repeatable = false;                 // --alarm; any other option given twice is refused
@@ -92,7 +92,7 @@ struct OptionSpec {
     std::string_view example{};
 };
 
-std::span<const OptionSpec> option_table();
+std::span<const OptionRow> option_table();
 
 // Checks every file in inv.files; throws UsageError saying what is wrong
 // with the first that cannot serve.

@@ -41,9 +41,9 @@ std::vector<std::string> words_of(std::string_view text) {
 // The table's file options, and the two preset operands.
 std::vector<FileOption> file_options() {
     std::vector<FileOption> found;
-    for (const cli::OptionSpec& spec : cli::option_table()) {
-        if (spec.file) {
-            found.push_back({std::string(spec.name), words_of(spec.example), *spec.file});
+    for (const cli::OptionRow& row : cli::option_table()) {
+        if (row.file) {
+            found.push_back({std::string(row.name), words_of(row.example), *row.file});
         }
     }
     found.push_back({"preset save", {"preset", "save", "FILE"}, FileUse::Write});
@@ -98,9 +98,9 @@ std::vector<std::string> with_file(std::vector<std::string> args, const std::str
 }
 
 TEST(FileOptions, EveryOptionThatNamesAFileHasAnExample) {
-    for (const cli::OptionSpec& spec : cli::option_table()) {
-        if (spec.file) {
-            EXPECT_NE(spec.example.find("FILE"), std::string_view::npos) << spec.name;
+    for (const cli::OptionRow& row : cli::option_table()) {
+        if (row.file) {
+            EXPECT_NE(row.example.find("FILE"), std::string_view::npos) << row.name;
         }
     }
 }
