@@ -15,6 +15,7 @@
 #include "link/port_name.h"
 #include "publish/broker_url.h"
 #include "publish/errors.h"
+#include "remote/listen_address.h"
 
 namespace openframe::cli {
 
@@ -40,7 +41,7 @@ const std::map<std::string, Command, std::less<>> kCommands{
     {"ports", Command::Ports},   {"info", Command::Info},       {"get", Command::Get},
     {"set", Command::Set},       {"start", Command::Action},    {"stop", Command::Action},
     {"write", Command::Action},  {"monitor", Command::Monitor}, {"scan", Command::Scan},
-    {"preset", Command::Preset},
+    {"preset", Command::Preset}, {"serve", Command::Serve},
 };
 
 using session::FileUse;
@@ -77,6 +78,8 @@ constexpr OptionRow kOptions[] = {
      .file = FileUse::Read,
      .example = "monitor --count 1 --publish mqtt://127.0.0.1:1/t --mqtt-auth FILE"},
     {.name = "--yes"},
+    {.name = "--listen", .takes_value = true},
+    {.name = "--allow", .takes_value = true, .repeatable = true},
 };
 
 const OptionRow* find_option(std::string_view name) {
@@ -165,6 +168,9 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
     }
     if (inv.ca_file && inv.publish_url && !inv.publish_url->starts_with("mqtts://")) {
         throw UsageError("--ca goes with an mqtts:// broker only");
+    }
+    if ((inv.listen || !inv.allow.empty()) && inv.command != Command::Serve) {
+        throw UsageError("--listen and --allow go with serve only");
     }
     if (seen.scan && !scan) {
         throw UsageError("--from, --to, --step and --power go with scan only");
@@ -406,6 +412,18 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.yes = true;
         } else if (name == "--overwrite") {
             inv.overwrite = true;
+        } else if (name == "--listen" || name == "--allow") {
+            try {
+                if (name == "--listen") {
+                    remote::parse_listen_address(*value);
+                    inv.listen = *value;
+                } else {
+                    remote::parse_allowed(*value);
+                    inv.allow.push_back(*value);
+                }
+            } catch (const remote::RemoteError& e) {
+                throw UsageError(name + " " + *value + ": " + e.what());
+            }
         }
     }
     if (!word) {

@@ -30,7 +30,8 @@ enum class Command : std::uint8_t {
     Action,
     Monitor,
     Scan,
-    Preset
+    Preset,
+    Serve
 };
 
 enum class MonitorForm : std::uint8_t { Text, Csv, Jsonl };
@@ -75,6 +76,10 @@ struct Invocation {
     // Files the command writes (preset save FILE, --trace) may replace
     // existing ones.
     bool overwrite = false;
+    // serve: where to listen (default 127.0.0.1:5025) and the clients
+    // allowed, as address ranges (default: any that reach it).
+    std::optional<std::string> listen{};
+    std::vector<std::string> allow{};
     // Every file the line names, each with how it is used: all of them are
     // checked before the port is opened.
     std::vector<session::NamedFile> files{};

@@ -14,6 +14,7 @@
 #include "cli/monitor.h"
 #include "cli/preset_command.h"
 #include "cli/scan.h"
+#include "cli/serve.h"
 #include "cli/trace.h"
 
 namespace {
@@ -51,6 +52,8 @@ ExitCode run(const openframe::cli::Invocation& inv) {
         case Command::Preset:
             openframe::cli::run_preset(inv, std::cout);
             break;
+        case Command::Serve:
+            return openframe::cli::run_serve(inv);
     }
     return ExitCode::Done;
 }

@@ -5,10 +5,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/reading.h"
 
 namespace openframe::engine {
+
+// What a remote client's commands carry as their origin: "remote from
+// 127.0.0.1:51234". Their writes and actions are named with it: "remote set
+// p=70 from 127.0.0.1:51234", "remote stop from 127.0.0.1:51234".
+std::string remote_origin(std::string_view peer);
 
 // Nothing for an event nobody records (a setting moved, not yet written).
 // A line that came back after it was lost is "reconnected".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace openframe::engine {
 
@@ -224,8 +225,11 @@ void PollCycle::apply_first_pass() {
         const std::int32_t read = reading_.settings[index_of(s)];
         if (on_read_ == OnRead::LearnOnly) {
             board_.set_pending(s, false);
+            moved_by_[index_of(s)].clear();
         } else if (read != board_.value(s) || clamped_[index_of(s)]) {
+            // The panel's own write-back, whoever moved the setting before.
             board_.set_pending(s, true);
+            moved_by_[index_of(s)].clear();
         }
         board_.set_value(s, read);
         board_.set_known(s);
@@ -239,12 +243,14 @@ void PollCycle::write_pending() {
         }
         const std::int32_t value = board_.value(s);
         board_.set_pending(s, false);
+        std::string origin = std::exchange(moved_by_[index_of(s)], {});
         const std::string frame = set_frame(kUnitAddress, info(s).letter, value);
         if (send(frame)) {
             publish({.kind = Event::Kind::SettingWritten,
                      .setting = s,
                      .value = value,
-                     .frame = frame});
+                     .frame = frame,
+                     .origin = std::move(origin)});
         }
     }
 }
@@ -275,6 +281,7 @@ Outcome PollCycle::move_setting(Setting s, std::int32_t position, std::string_vi
     }
     board_.set_value(s, clamped);
     board_.set_pending(s, true);
+    moved_by_[index_of(s)] = origin;
     publish({.kind = Event::Kind::SettingChanged,
              .setting = s,
              .value = clamped,

@@ -88,6 +88,8 @@ class PollCycle final : public Board {
     Reading reading_;
     // Settings of this first pass that the board reported outside their range.
     std::array<bool, kSettingCount> clamped_{};
+    // Who moved each pending setting last; its write carries that name.
+    std::array<std::string, kSettingCount> moved_by_{};
     std::int8_t poll_step_ = 0;
     std::uint64_t ticks_ = 0;
     bool was_connected_ = false;

@@ -19,6 +19,11 @@ void put(Sample& sample, Meter m, const std::optional<std::int32_t>& value) {
 
 std::optional<Marker::Kind> marker_kind_of(std::string_view event_text) {
     using Kind = Marker::Kind;
+    // A remote client's "remote set p=70 from 127.0.0.1:51234" marks as a set.
+    if (event_text.starts_with("remote ")) {
+        event_text.remove_prefix(7);
+        event_text = event_text.substr(0, event_text.rfind(" from "));
+    }
     if (event_text == "start") {
         return Kind::Start;
     }

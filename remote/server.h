@@ -1,0 +1,55 @@
+// SCPI over TCP for test stations (raw socket, port 5025 by the LXI
+// convention): many clients at once on the one connection to the board.
+// Below the widgets, shared by the panel and openframe-cli serve.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "connection/connection.h"
+#include "remote/instrument.h"
+#include "remote/listen_address.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace openframe::remote {
+
+class Server final : public QObject {
+    Q_OBJECT
+  public:
+    Server(connection::Connection& connection, ServeOptions options, QObject* parent = nullptr);
+    ~Server() override;
+
+    // Throws RemoteError when the address cannot be listened on.
+    void listen();
+    // Every client is let go; nothing they asked is undone.
+    void close();
+    bool listening() const;
+    std::uint16_t port() const;
+    int clients() const { return static_cast<int>(sockets_.size()); }
+    const ServeOptions& options() const { return options_; }
+
+  signals:
+    void clients_changed(int clients);
+    // A client came, went, or was refused: a line for a log.
+    void message(const QString& text);
+
+  private:
+    void on_new_connection();
+    void on_ready_read(QTcpSocket* socket, Instrument::ClientId id);
+    void drop(QTcpSocket* socket);
+    bool allowed(const QHostAddress& peer) const;
+
+    connection::Connection& connection_;
+    ServeOptions options_;
+    Instrument instrument_;
+    QTcpServer* server_;
+    std::map<QTcpSocket*, Instrument::ClientId> sockets_;
+};
+
+}  // namespace openframe::remote
