@@ -1,26 +1,20 @@
-#include <QtGlobal>
+#include "link/device_path.h"
 
 #include <cctype>
 #include <charconv>
 #include <string>
 #include <system_error>
 
-#include "link/serial_link.h"
+#ifndef _WIN32
+#include <filesystem>
+#endif
 
 namespace openframe::link {
 
-#ifdef Q_OS_WIN
-
-std::string device_path(const std::string& port_name) {
-    return port_name;
-}
-
-#else
-
 namespace {
 
-// 0 unless the name is COM (in either case, as Windows takes it) followed by a decimal number from
-// 1 up, written without a leading 0.
+// 0 unless the name is COM (in either case, as Windows takes it) followed by a
+// decimal number from 1 up, written without a leading 0.
 int com_number(const std::string& name) {
     const auto upper = [&](std::size_t i) {
         return static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
@@ -38,6 +32,24 @@ int com_number(const std::string& name) {
 
 }  // namespace
 
+#ifdef _WIN32
+
+std::string device_path(const std::string& port_name) {
+    if (const int number = com_number(port_name); number > 0) {
+        return "\\\\.\\COM" + std::to_string(number);
+    }
+    if (port_name.find_first_of("\\/") != std::string::npos) {
+        return port_name;
+    }
+    return "\\\\.\\" + port_name;
+}
+
+std::string own_device_path(const std::string& port_name) {
+    return device_path(port_name);
+}
+
+#else
+
 std::string device_path(const std::string& port_name) {
     if (const int number = com_number(port_name); number > 0) {
         return "/dev/ttyS" + std::to_string(number - 1);
@@ -46,6 +58,15 @@ std::string device_path(const std::string& port_name) {
         return port_name;
     }
     return "/dev/" + port_name;
+}
+
+std::string own_device_path(const std::string& port_name) {
+    const std::string device = device_path(port_name);
+    std::error_code no_path;
+    if (const auto canonical = std::filesystem::canonical(device, no_path); !no_path) {
+        return canonical.string();
+    }
+    return device;
 }
 
 #endif

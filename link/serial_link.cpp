@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "link/link_errors.h"
 #include "link/open_failure.h"
@@ -79,13 +77,7 @@ void SerialLink::open(Diagnose diagnose) {
     if (open_) {
         return;
     }
-    // Opened and locked by the device's own path, so that a second name for
-    // it (a symlink, /dev/serial/by-id/...) finds it taken.
-    device_ = device_path(port_name_);
-    std::error_code no_path;
-    if (const auto canonical = std::filesystem::canonical(device_, no_path); !no_path) {
-        device_ = canonical.string();
-    }
+    device_ = own_device_path(port_name_);
     configure_port();
     if (!port_.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = port_.error();

@@ -13,6 +13,7 @@
 
 #include "engine/link.h"
 #include "link/board_line.h"
+#include "link/device_path.h"
 #include "link/open_failure.h"
 
 namespace openframe::link {
@@ -22,11 +23,6 @@ constexpr std::chrono::milliseconds kWriteTimeoutBase{1000};
 constexpr std::chrono::milliseconds kWriteTimeoutPerByte{100};
 // The most unread input the link takes from the line at once.
 constexpr qint64 kInputQueueSize = 1024;
-
-// The device path a port name opens on this platform: "COM3" or "com3" -> "/dev/ttyS2",
-// "/dev/pts/4" as it stands, "ttyUSB0" -> "/dev/ttyUSB0". Windows names pass
-// unchanged.
-std::string device_path(const std::string& port_name);
 
 class SerialLink final : public QObject, public engine::Link {
     Q_OBJECT
