@@ -1,12 +1,19 @@
 #include "session/durable_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #ifdef _WIN32
-#include <fcntl.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,16 +24,29 @@ namespace openframe::session {
 namespace {
 
 #ifdef _WIN32
-long long write_some(int fd, const char* data, std::size_t size) {
-    const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
-    return _write(fd, data, chunk);
+// The handle itself, so that a failure comes with Windows' own reason.
+HANDLE handle_of(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
-int sync_file(int fd) {
-    return _commit(fd);
+std::error_code write_some(int fd, const char* data, std::size_t size, std::size_t& written) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u));
+    DWORD done = 0;
+    if (!WriteFile(handle_of(fd), data, chunk, &done, nullptr)) {
+        return last_system_error();
+    }
+    written = done;
+    return {};
+}
+// What the rows wait for: Windows' cache written out to the disk.
+std::error_code sync_file(int fd) {
+    return FlushFileBuffers(handle_of(fd)) ? std::error_code{} : last_system_error();
 }
 void cut_back(int fd, std::uint64_t size) {
-    (void)_chsize_s(fd, static_cast<long long>(size));
-    (void)_lseeki64(fd, static_cast<long long>(size), SEEK_SET);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFilePointerEx(handle_of(fd), at, nullptr, FILE_BEGIN)) {
+        (void)SetEndOfFile(handle_of(fd));
+    }
 }
 void close_file(int fd) {
     (void)_close(fd);
@@ -34,15 +54,24 @@ void close_file(int fd) {
 // A new directory entry survives a power loss without help on Windows.
 void sync_parent(const std::filesystem::path&) {}
 #else
-long long write_some(int fd, const char* data, std::size_t size) {
-    return ::write(fd, data, size);
+std::error_code write_some(int fd, const char* data, std::size_t size, std::size_t& written) {
+    ssize_t n = 0;
+    do {
+        n = ::write(fd, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return last_system_error();
+    }
+    written = static_cast<std::size_t>(n);
+    return {};
 }
-int sync_file(int fd) {
+std::error_code sync_file(int fd) {
 #if defined(__APPLE__)
-    return ::fsync(fd);
+    const int failed = ::fsync(fd);
 #else
-    return ::fdatasync(fd);
+    const int failed = ::fdatasync(fd);
 #endif
+    return failed != 0 ? last_system_error() : std::error_code{};
 }
 void cut_back(int fd, std::uint64_t size) {
     // Best effort: the write already failed, and a file that cannot be cut
@@ -81,7 +110,7 @@ DurableFile::DurableFile(const std::filesystem::path& file, Overwrite overwrite)
         if (e.code() == std::errc::file_exists) {
             throw RecordError("Cannot write " + display_name(path_) + ": the file exists already");
         }
-        fail(e.code().value());
+        fail(e.code());
     }
     sync_parent(file);
 }
@@ -96,20 +125,19 @@ void DurableFile::append(std::string_view text) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        const long long n = write_some(fd_, data, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
+        std::size_t written = 0;
+        std::error_code error = write_some(fd_, data, left, written);
+        if (!error && written == 0) {
+            error = std::make_error_code(std::errc::no_space_on_device);
         }
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
+        if (error) {
             cut_back(fd_, size_);
             fail(error);
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        data += written;
+        left -= written;
     }
-    if (sync_file(fd_) != 0) {
-        const int error = errno;
+    if (const std::error_code error = sync_file(fd_)) {
         cut_back(fd_, size_);
         fail(error);
     }
@@ -125,9 +153,8 @@ void DurableFile::discard() noexcept {
     std::filesystem::remove(path_, ignored);
 }
 
-void DurableFile::fail(int error) const {
-    throw RecordError("Cannot write " + display_name(path_) + ": " +
-                      std::generic_category().message(error));
+void DurableFile::fail(const std::error_code& error) const {
+    throw RecordError("Cannot write " + display_name(path_) + ": " + error.message());
 }
 
 }  // namespace openframe::session

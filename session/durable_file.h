@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "session/regular_file.h"
 
@@ -40,7 +41,7 @@ class DurableFile {
     void discard() noexcept;
 
   private:
-    [[noreturn]] void fail(int error) const;
+    [[noreturn]] void fail(const std::error_code& error) const;
 
     std::filesystem::path path_;
     int fd_ = -1;

@@ -387,16 +387,16 @@ void save_preset(const std::filesystem::path& file, const Preset& preset) {
                          std::fflush(out.get()) == 0;
     const int error = errno;
     const bool closed = std::fclose(out.release()) == 0;
-    std::error_code ec;
+    std::error_code ignored;
     if (!written || !closed) {
-        std::filesystem::remove(unfinished, ec);
+        std::filesystem::remove(unfinished, ignored);
         throw PresetError("Cannot write " + name + ": " + system_message(written ? errno : error));
     }
-    std::filesystem::rename(unfinished, file, ec);
-    if (ec) {
-        std::error_code ignored;
+    try {
+        replace_by_rename(unfinished, file);
+    } catch (const std::system_error& e) {
         std::filesystem::remove(unfinished, ignored);
-        throw PresetError("Cannot write " + name + ": " + ec.message());
+        throw PresetError("Cannot write " + name + ": " + e.code().message());
     }
 }
 

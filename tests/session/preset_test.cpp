@@ -43,6 +43,14 @@ std::string with_settings(const std::string& settings) {
     return R"({"version": "SR1.2", "settings": {)" + settings + "}}";
 }
 const std::string kSix = R"("f": 128, "p": 60, "w": 50, "m": 40, "s": 7, "d": 3)";
+// The text with each LF made CRLF.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return out;
+}
 // A whole preset with `limits` as its list of limits.
 std::string with_limits(const std::string& limits) {
     return R"({"settings": {)" + kSix + R"(, "r": 10}, "limits": [)" + limits + "]}";
@@ -226,6 +234,9 @@ TEST(PresetFile, SavesAndLoadsBack) {
     session::save_preset(file, kPreset);
     EXPECT_EQ(file_text(file), kPresetText);
     EXPECT_FALSE(std::filesystem::exists(dir / "cleaning.json.saving"));
+    EXPECT_EQ(session::load_preset(file).settings, kPreset.settings);
+    // Edited on Windows, where editors may end lines with CRLF.
+    write_text(file, with_crlf(kPresetText));
     EXPECT_EQ(session::load_preset(file).settings, kPreset.settings);
 }
 
