@@ -48,6 +48,11 @@ std::vector<PanelOption> make_options() {
          .file = FileUse::Read,
          .needs = "publish",
          .example = "--publish mqtt://127.0.0.1:1/t --mqtt-auth FILE"},
+        {.option = option("serve",
+                          "Serve SCPI to test stations on ADDR:PORT (127.0.0.1:5025 by the LXI "
+                          "convention); any address but a loopback one lets anyone who can "
+                          "reach it drive the board.",
+                          "ADDR:PORT")},
     };
 }
 
@@ -120,6 +125,7 @@ PanelLine parse_panel_line(QCommandLineParser& parser, const QStringList& argume
     line.publish = text("publish");
     line.ca = text("ca");
     line.mqtt_auth = text("mqtt-auth");
+    line.serve = text("serve");
     for (session::NamedFile& file : line.files) {
         file.replace = line.overwrite;
     }

@@ -48,6 +48,7 @@ struct PanelLine {
     std::optional<std::string> publish{};
     std::optional<std::string> ca{};
     std::optional<std::string> mqtt_auth{};
+    std::optional<std::string> serve{};
     std::vector<session::NamedFile> files{};
 };
 

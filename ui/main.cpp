@@ -15,10 +15,12 @@
 
 #include "publish/errors.h"
 #include "publish/publisher.h"
+#include "remote/listen_address.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/main_window.h"
 #include "ui/publishing.h"
+#include "ui/remote_control.h"
 
 namespace {
 
@@ -98,6 +100,19 @@ int main(int argc, char* argv[]) {
             }
         }
 
+        std::optional<openframe::remote::ServeOptions> serving;
+        if (line.serve) {
+            try {
+                serving.emplace();
+                std::tie(serving->address, serving->port) =
+                    openframe::remote::parse_listen_address(*line.serve);
+            } catch (const openframe::remote::RemoteError& error) {
+                std::fprintf(stderr, "openframe-panel: --serve %s: %s\n", line.serve->c_str(),
+                             error.what());
+                return kWrongCommandLine;
+            }
+        }
+
         openframe::ui::MainWindow window;
         // The way a test reaches the handler below, which otherwise only an
         // error nobody foresaw would.
@@ -113,6 +128,16 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
                 return kWrongCommandLine;
             }
+        }
+        if (serving) {
+            try {
+                window.remote_control().start(*serving);
+            } catch (const openframe::remote::RemoteError& error) {
+                std::fprintf(stderr, "openframe-panel: %s\n", error.what());
+                return kWrongCommandLine;
+            }
+        } else {
+            window.remote_control().resume();
         }
         if (line.port) {
             window.panel().set_port_name(*line.port);

@@ -22,6 +22,7 @@
 #include "ui/limits_dialog.h"
 #include "ui/publishing.h"
 #include "ui/recording_load.h"
+#include "ui/remote_control.h"
 #include "ui/replay_window.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         set_limit_rows(load_limit_rows(settings));
     }
     publishing_ = new Publishing(*connection_, *this);
+    remote_control_ = new RemoteControl(*connection_, *this);
     build_menus();
 
     // The panel keeps its exact size; the window is as big as its parts.
@@ -243,6 +245,7 @@ void MainWindow::build_menus() {
             &MainWindow::update_preset_actions);
     file->addSeparator();
     file->addAction(tr("&Publish\u2026"), publishing_, &Publishing::choose);
+    file->addAction(tr("Re&mote control\u2026"), remote_control_, &RemoteControl::choose);
     file->addSeparator();
     file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 

@@ -32,6 +32,7 @@ namespace openframe::ui {
 class AlarmDisplay;
 class ConnectionStatus;
 class Publishing;
+class RemoteControl;
 class ElidedLabel;
 class ScanWindow;
 class TrendWindow;
@@ -50,6 +51,8 @@ class MainWindow final : public QMainWindow {
     const connection::Connection& connection() const { return *connection_; }
     // --publish and File -> Publish...
     Publishing& publishing() { return *publishing_; }
+    // --serve and File -> Remote control...
+    RemoteControl& remote_control() { return *remote_control_; }
 
     // Records the session into file. Throws session::RecordError.
     void start_recording(const std::filesystem::path& file, session::Overwrite overwrite);
@@ -124,6 +127,7 @@ class MainWindow final : public QMainWindow {
     ControlPanel* panel_ = nullptr;
     ConnectionStatus* connection_status_ = nullptr;
     Publishing* publishing_ = nullptr;
+    RemoteControl* remote_control_ = nullptr;
     ElidedLabel* status_ = nullptr;
     QLabel* recording_status_ = nullptr;
     QAction* save_settings_action_ = nullptr;
