@@ -8,6 +8,8 @@ OPENFRAME_PACKAGES=(
     strace ser2net stress-ng
     libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
+    g++-mingw-w64-x86-64-posix googletest wine64
+    python3 python3-pyvisa python3-pyvisa-py lxi-tools clang
 )
 
 install_deps() {

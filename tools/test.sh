@@ -16,6 +16,8 @@ cmake -S . -B build/engine-only -DOPENFRAME_ENGINE_ONLY=ON -DOPENFRAME_WERROR=ON
     -DOPENFRAME_BUILD_BENCH=OFF
 cmake --build build/engine-only -j"$jobs"
 ctest --test-dir build/engine-only --output-on-failure
+# The same parts built for Windows and tested under Wine.
+tools/test_windows.sh
 
 cmake -S . -B build/all -DOPENFRAME_WERROR=ON
 cmake --build build/all -j"$jobs"
