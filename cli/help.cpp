@@ -2,6 +2,8 @@
 
 #include "cli/command_line.h"
 #include "link/tcp_link.h"
+#include "remote/instrument.h"
+#include "remote/scpi_commands.h"
 
 namespace openframe::cli {
 
@@ -56,6 +58,12 @@ Commands:
                        slot, and read back; prints the settings it changed
                        (none when the board holds FILE's already); never
                        writes to flash
+  serve                the board as a SCPI instrument on a TCP port (a raw
+                       socket, VISA's TCPIP::HOST::PORT::SOCKET) for test
+                       stations: many clients on one connection, each with
+                       its own error queue, until SIGINT or SIGTERM. A lost
+                       line is reopened; meanwhile commands fail with their
+                       error. The commands are listed below
   ports                the serial ports on this machine
 
 Options:
@@ -100,6 +108,11 @@ Options:
                        on the second; refused when group or others may read
                        it. Without it OPENFRAME_MQTT_USER and
                        OPENFRAME_MQTT_PASSWORD are used when set
+  --listen ADDR:PORT   serve: where to listen (default 127.0.0.1:5025, the
+                       LXI port); any but a loopback address lets whoever
+                       reaches it drive the board, and a warning says so
+  --allow RANGE        serve: only clients from RANGE (192.168.1.0/24,
+                       10.0.0.7); repeatable
   -h, --help           show this text
   --version            show the program's version
 
@@ -111,6 +124,22 @@ exists (without --overwrite) ends the command with exit 2.
 
 A test station applies a recipe with one command:
   openframe-cli --port /dev/ttyUSB0 preset load recipe.json --yes
+or drives the board step by step over SCPI:
+  openframe-cli --port /dev/ttyUSB0 serve &
+  lxi scpi --address 127.0.0.1 --raw '*IDN?'
+
+SCPI commands of serve (IEEE 488.2 and SCPI-99 conventions): lines end in
+LF or CRLF; commands on a line are separated by ';', and their answers joined
+with ';'; headers take their short (upper-case) or long form in any case;
+[...] may be left out. A set takes one value, MIN or MAX; a setting's query
+takes MIN or MAX to answer its limits. A value out of range is refused with
+-222 and nothing is written; a set goes out at the write slot as a slider's
+does, never before the board was read. A command waits at most )" +
+           seconds_text(remote::kQueryTimeout) + R"( for the
+board; a query that fails answers an empty field and queues its error (-300
+names the port). A line over 4096 bytes is dropped with -363. At most 8
+clients; the next is told "refused" and let go.
+)" + remote::command_list(79) + R"(
 
 Data goes to standard output, messages to standard error.
 

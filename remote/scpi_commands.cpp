@@ -348,52 +348,71 @@ ScpiReply scpi_version(ScpiContext&, const ScpiCommand& c) {
 }
 
 template <Setting S, Scale K>
-constexpr ScpiRow setting_row(std::string_view header) {
-    return {header, {Wait::Known, &set_setting<S, K>}, {Wait::Known, &query_setting<S, K>}};
+constexpr ScpiRow setting_row(std::string_view header, std::string_view says) {
+    return {header, {Wait::Known, &set_setting<S, K>}, {Wait::Known, &query_setting<S, K>}, says};
 }
 
 template <Meter M>
-constexpr ScpiRow measure_row(std::string_view header) {
-    return {header, {}, {Wait::NextLoop, &measure<M>}};
+constexpr ScpiRow measure_row(std::string_view header, std::string_view says) {
+    return {header, {}, {Wait::NextLoop, &measure<M>}, says};
 }
 
 template <Meter M>
-constexpr ScpiRow fetch_row(std::string_view header) {
-    return {header, {}, {Wait::Nothing, &fetch<M>}};
+constexpr ScpiRow fetch_row(std::string_view header, std::string_view says) {
+    return {header, {}, {Wait::Nothing, &fetch<M>}, says};
 }
+
+constexpr ScpiForm kNone{};
 
 // clang-format off
 constexpr std::array kTable{
-    //       header                                       set form                       query form
-    ScpiRow{"*IDN",                                   {},                               {Wait::Known, &identify}},
-    ScpiRow{"*CLS",                                   {Wait::Nothing, &clear_status},  {}},
-    ScpiRow{"*OPC",                                   {},                               {Wait::Settled, &operation_complete}},
-    ScpiRow{"*WAI",                                   {Wait::Settled, &wait_to_continue}, {}},
-    ScpiRow{"*RST",                                   {Wait::Nothing, &reset},         {}},
-    ScpiRow{"SYSTem:ERRor[:NEXT]",                    {},                               {Wait::Nothing, &next_error}},
-    ScpiRow{"SYSTem:ERRor:COUNt",                     {},                               {Wait::Nothing, &error_count}},
-    ScpiRow{"SYSTem:VERSion",                         {},                               {Wait::Nothing, &scpi_version}},
-    setting_row<Setting::Freq, Scale::Hertz>(         "[SOURce:]FREQuency[:CW]"),
-    setting_row<Setting::Freq, Scale::Plain>(         "[SOURce:]FREQuency:INDex"),
-    setting_row<Setting::Power, Scale::Percent>(      "[SOURce:]POWer[:LEVel]"),
-    setting_row<Setting::PwmPeriod, Scale::Plain>(    "[SOURce:]PWM:PERiod"),
-    setting_row<Setting::PwmRatio, Scale::Percent>(   "[SOURce:]PWM:DCYCle"),
-    setting_row<Setting::FastSweep, Scale::Plain>(    "[SOURce:]SWEep:FAST"),
-    setting_row<Setting::Sweep, Scale::Plain>(        "[SOURce:]SWEep[:RANGe]"),
-    setting_row<Setting::TrackRange, Scale::Plain>(   "[SOURce:]TRACking:RANGe"),
-    ScpiRow{"OUTPut[:STATe]",                         {Wait::Line, &set_output},       {Wait::AnyLoop, &query_output}},
-    ScpiRow{"STATus:DEVice",                          {},                               {Wait::AnyLoop, &query_status}},
-    ScpiRow{"MEMory:STORe",                           {Wait::Line, &store},            {}},
-    measure_row<Meter::Current>(                      "MEASure:CURRent[:DC]"),
-    measure_row<Meter::AcCurrent>(                    "MEASure:CURRent:AC"),
-    measure_row<Meter::Phase>(                        "MEASure:PHASe"),
-    measure_row<Meter::Tracking>(                     "MEASure:TRACking"),
-    measure_row<Meter::Potentiometer>(                "MEASure:POTentiometer"),
-    fetch_row<Meter::Current>(                        "FETCh:CURRent[:DC]"),
-    fetch_row<Meter::AcCurrent>(                      "FETCh:CURRent:AC"),
-    fetch_row<Meter::Phase>(                          "FETCh:PHASe"),
-    fetch_row<Meter::Tracking>(                       "FETCh:TRACking"),
-    fetch_row<Meter::Potentiometer>(                  "FETCh:POTentiometer"),
+    ScpiRow{"*IDN", kNone, {Wait::Known, &identify},
+            "maker, model, serial (0), the firmware version as read"},
+    ScpiRow{"*CLS", {Wait::Nothing, &clear_status}, kNone,
+            "empties this client's error queue"},
+    ScpiRow{"*OPC", kNone, {Wait::Settled, &operation_complete},
+            "1 once this client's earlier commands went out and the board answered after them"},
+    ScpiRow{"*WAI", {Wait::Settled, &wait_to_continue}, kNone,
+            "holds this client's next commands as *OPC? would"},
+    ScpiRow{"*RST", {Wait::Nothing, &reset}, kNone,
+            "the safe state: Stop; no setting is written"},
+    ScpiRow{"SYSTem:ERRor[:NEXT]", kNone, {Wait::Nothing, &next_error},
+            "this client's oldest error, 0,\"No error\" when none"},
+    ScpiRow{"SYSTem:ERRor:COUNt", kNone, {Wait::Nothing, &error_count},
+            "errors waiting in this client's queue"},
+    ScpiRow{"SYSTem:VERSion", kNone, {Wait::Nothing, &scpi_version}, "1999.0"},
+    setting_row<Setting::Freq, Scale::Hertz>("[SOURce:]FREQuency[:CW]",
+            "frequency in Hz (or KHZ, MHZ), set to the nearest entry of the board's table; "
+            "the query answers the entry used"),
+    setting_row<Setting::Freq, Scale::Plain>("[SOURce:]FREQuency:INDex",
+            "the frequency as the board's index, 0 to 255"),
+    setting_row<Setting::Power, Scale::Percent>("[SOURce:]POWer[:LEVel]", "power, 0 to 100 PCT"),
+    setting_row<Setting::PwmPeriod, Scale::Plain>("[SOURce:]PWM:PERiod", "PWM period, 1 to 100"),
+    setting_row<Setting::PwmRatio, Scale::Percent>("[SOURce:]PWM:DCYCle",
+            "PWM ratio, 0 to 100 PCT"),
+    setting_row<Setting::FastSweep, Scale::Plain>("[SOURce:]SWEep:FAST", "fast sweeping, 0 to 255"),
+    setting_row<Setting::Sweep, Scale::Plain>("[SOURce:]SWEep[:RANGe]", "sweeping, 0 to 7"),
+    setting_row<Setting::TrackRange, Scale::Plain>("[SOURce:]TRACking:RANGe",
+            "tracking range, 0 to 30"),
+    ScpiRow{"OUTPut[:STATe]", {Wait::Line, &set_output}, {Wait::AnyLoop, &query_output},
+            "ON or 1 sends Start, OFF or 0 Stop; the query answers 1 when the board reports ON"},
+    ScpiRow{"STATus:DEVice", kNone, {Wait::AnyLoop, &query_status},
+            "the board's status code and its text: 1,\"Status - ON\""},
+    ScpiRow{"MEMory:STORe", {Wait::Line, &store}, kNone,
+            "Write: the board keeps its settings over a power cycle"},
+    measure_row<Meter::Current>("MEASure:CURRent[:DC]", "current of the next monitoring loop"),
+    measure_row<Meter::AcCurrent>("MEASure:CURRent:AC",
+            "AC current of the next loop (boards that report it)"),
+    measure_row<Meter::Phase>("MEASure:PHASe", "phase of the next loop"),
+    measure_row<Meter::Tracking>("MEASure:TRACking",
+            "tracking of the next loop, counted from its centre as the panel shows it"),
+    measure_row<Meter::Potentiometer>("MEASure:POTentiometer", "potentiometer of the next loop"),
+    fetch_row<Meter::Current>("FETCh:CURRent[:DC]", "current of the latest loop, at once"),
+    fetch_row<Meter::AcCurrent>("FETCh:CURRent:AC", "AC current of the latest loop, at once"),
+    fetch_row<Meter::Phase>("FETCh:PHASe", "phase of the latest loop, at once"),
+    fetch_row<Meter::Tracking>("FETCh:TRACking", "tracking of the latest loop, at once"),
+    fetch_row<Meter::Potentiometer>("FETCh:POTentiometer",
+            "potentiometer of the latest loop, at once"),
 };
 // clang-format on
 
@@ -410,6 +429,40 @@ const ScpiRow* row_for_path(const std::vector<std::string>& path) {
 
 std::span<const ScpiRow> scpi_table() {
     return kTable;
+}
+
+std::string written_forms(const ScpiRow& row) {
+    std::string text(row.header);
+    if (row.set.run == nullptr) {
+        return text + "?";
+    }
+    return row.query.run == nullptr ? text : text + "[?]";
+}
+
+std::string command_list(std::size_t width) {
+    constexpr std::size_t kIndent = 6;
+    std::string out;
+    for (const ScpiRow& row : kTable) {
+        out += "  " + written_forms(row) + "\n";
+        std::string line(kIndent, ' ');
+        std::size_t at = 0;
+        const std::string_view says = row.says;
+        while (at < says.size()) {
+            std::size_t end = says.find(' ', at);
+            if (end == std::string_view::npos) {
+                end = says.size();
+            }
+            const std::string_view word = says.substr(at, end - at);
+            if (line.size() > kIndent && line.size() + 1 + word.size() > width) {
+                out += line + "\n";
+                line.assign(kIndent, ' ');
+            }
+            line += (line.size() > kIndent ? " " : "") + std::string(word);
+            at = end + 1;
+        }
+        out += line + "\n";
+    }
+    return out;
 }
 
 const ScpiRow* find_row(const ScpiCommand& command, std::vector<std::string>& prefix) {

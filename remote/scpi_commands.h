@@ -64,9 +64,18 @@ struct ScpiRow {
     std::string_view header;  // "[SOURce:]FREQuency[:CW]", "*IDN"
     ScpiForm set{};
     ScpiForm query{};
+    // What it does, for --help, the manual page and the README's table.
+    std::string_view says{};
 };
 
 std::span<const ScpiRow> scpi_table();
+
+// "*IDN?", "*RST", "[SOURce:]POWer[:LEVel][?]": the header with its forms.
+std::string written_forms(const ScpiRow& row);
+
+// The table as text for --help and the manual page: each header with its
+// forms, then what it does, wrapped to width columns.
+std::string command_list(std::size_t width);
 
 // The row a command names, resolved as SCPI resolves a command that follows
 // another on its line: below the previous command's branch first, then from

@@ -139,6 +139,11 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "monitor", "--alarm", "current>8", "--alarm-loops", "0"}, "1..1000"},
         {{"--port", port, "monitor", "--stop-on-alarm=yes"}, "takes no value"},
         {{"--port", port, "info", "--alarm", "current>650"}, "go with monitor only"},
+        {{"--port", port, "serve", "--listen", "127.0.0.1:70000"}, "no port 1 to 65535"},
+        {{"--port", port, "serve", "--listen", "board.example:5025"}, "no IP address"},
+        {{"--port", port, "serve", "--allow", "10.0.0.0/99"}, "no address range"},
+        {{"--port", port, "serve", "now"}, "no operand"},
+        {{"--port", port, "info", "--listen", "127.0.0.1:5025"}, "go with serve only"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);
