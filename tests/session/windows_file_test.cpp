@@ -220,8 +220,10 @@ TEST(WindowsFiles, DevicesPipesAndFoldersAreRefusedUnopened) {
         {dir / "folder", " is a directory"},
         {"NUL", " is a device"},
         {"CON", " is a device"},
-        // Reserved in every directory, whatever the extension.
+        // Reserved in every directory, in any case, whatever the extension.
         {dir / "nul.json", " is a device"},
+        {dir / "Com3.csv", " is a device"},
+        {dir / "nul .json", " is a device"},
         {R"(\\.\COM12)", " is a device"},
     };
     for (const auto& [file, said] : cases) {
@@ -258,6 +260,17 @@ TEST(WindowsFiles, NamesBeyondTheCodePageKeepEveryCharacter) {
     const auto preset = dir.path() / session::path_from_utf8("Reinigung \u00E9t\u00E9.json");
     session::save_preset(preset, kPreset);
     EXPECT_EQ(session::load_preset(preset).settings, kPreset.settings);
+}
+
+// Behind \\?\ Windows takes a name as it stands, as it does for paths too
+// long for the usual form: nul.json there is a file like any other.
+TEST(WindowsFiles, ALongFormNameIsAFile) {
+    const TempDir dir;
+    const std::filesystem::path file = LR"(\\?\)" + (dir / "nul.json").native();
+    session::save_preset(file, kPreset);
+    EXPECT_EQ(session::load_preset(file).settings, kPreset.settings);
+    // Removed by the same name: without \\?\ it is the null device.
+    EXPECT_TRUE(std::filesystem::remove(file));
 }
 
 // Each row is flushed to the disk before the next: a recorder killed in the
