@@ -80,6 +80,7 @@ struct Invocation {
     // allowed, as address ranges (default: any that reach it).
     std::optional<std::string> listen{};
     std::vector<std::string> allow{};
+    std::optional<int> max_clients{};
     // Every file the line names, each with how it is used: all of them are
     // checked before the port is opened.
     std::vector<session::NamedFile> files{};

@@ -113,6 +113,7 @@ Options:
                        reaches it drive the board, and a warning says so
   --allow RANGE        serve: only clients from RANGE (192.168.1.0/24,
                        10.0.0.7); repeatable
+  --max-clients N      serve: clients at once, 1..64 (default 8)
   -h, --help           show this text
   --version            show the program's version
 
@@ -137,9 +138,10 @@ takes MIN or MAX to answer its limits. A value out of range is refused with
 does, never before the board was read. A command waits at most )" +
            seconds_text(remote::kQueryTimeout) + R"( for the
 board; a query that fails answers an empty field and queues its error (-300
-names the port). A line over 4096 bytes is dropped with -363. At most 8
-clients; the next is told "refused" and let go.
-)" + remote::command_list(79) + R"(
+names the port). A line over 4096 bytes is dropped with -363. Beyond
+--max-clients a client is told "refused" and let go.
+)" + remote::command_list(79) +
+           R"(
 
 Data goes to standard output, messages to standard error.
 

@@ -22,6 +22,7 @@ remote::ServeOptions serve_options(const Invocation& inv) {
     if (inv.listen) {
         std::tie(options.address, options.port) = remote::parse_listen_address(*inv.listen);
     }
+    options.max_clients = inv.max_clients.value_or(remote::kDefaultMaxClients);
     for (const std::string& range : inv.allow) {
         options.allow.push_back(remote::parse_allowed(range));
     }

@@ -144,6 +144,7 @@ TEST(CliWithoutBoard, BadCommandLinesAreUsageErrorsThatOpenNothing) {
         {{"--port", port, "serve", "--allow", "10.0.0.0/99"}, "no address range"},
         {{"--port", port, "serve", "now"}, "no operand"},
         {{"--port", port, "info", "--listen", "127.0.0.1:5025"}, "go with serve only"},
+        {{"--port", port, "serve", "--max-clients", "0"}, "1..64"},
     };
     for (const Case& c : cases) {
         const CliResult r = run_cli(c.args);

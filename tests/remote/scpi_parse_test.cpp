@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "remote/scpi_commands.h"
 
 using namespace openframe::remote;
@@ -125,6 +128,17 @@ TEST(ScpiError, EntriesAreQuotedAndPrintable) {
     EXPECT_EQ(error_entry({}), "0,\"No error\"");
     EXPECT_EQ(error_entry({scpi_code::kUndefinedHeader, "X\"\x01: no"}),
               "-113,\"Undefined header;X\"\"?: no\"");
+}
+
+// The README's table is written from the same rows: a command added to the
+// table and not to the README is found here.
+TEST(ScpiHeader, EveryCommandIsInTheReadme) {
+    std::stringstream readme;
+    readme << std::ifstream(OPENFRAME_README).rdbuf();
+    for (const ScpiRow& row : scpi_table()) {
+        EXPECT_NE(readme.str().find("| `" + written_forms(row) + "` |"), std::string::npos)
+            << written_forms(row);
+    }
 }
 
 }  // namespace
