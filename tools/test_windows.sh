@@ -20,14 +20,16 @@ cmake --build "$build" -j"$(nproc)"
 wine_dir=/usr/lib/wine
 wine=$wine_dir/wine64
 wineserver=$wine_dir/wineserver
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/openframe-wine.XXXXXX")
-export WINEPREFIX=$prefix WINEDEBUG=-all
+work=$(mktemp -d "${TMPDIR:-/tmp}/openframe-wine.XXXXXX")
+mkdir "$work/tmp"
+# Wine keeps its server's socket under TMPDIR: in here it goes with the prefix.
+export WINEPREFIX=$work/prefix TMPDIR=$work/tmp WINEDEBUG=-all
 # No window is ever needed, and none may open on a desktop that is there.
 unset DISPLAY WAYLAND_DISPLAY
 finish() {
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
-    rm -rf "$prefix"
+    rm -rf "$work"
 }
 trap finish EXIT
 
