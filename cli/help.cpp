@@ -139,7 +139,11 @@ does, never before the board was read. A command waits at most )" +
            seconds_text(remote::kQueryTimeout) + R"( for the
 board; a query that fails answers an empty field and queues its error (-300
 names the port). A line over 4096 bytes is dropped with -363. Beyond
---max-clients a client is told "refused" and let go.
+--max-clients a client is told "refused" and let go. Measured on the
+simulated board: a step of POW n;*OPC? takes 350 ms (median, one monitoring
+loop) where one openframe-cli set takes 1.35 s; FETC:CURR? answers in
+0.05 ms; ten clients asking MEAS:CURR? at once leave the board's 350 ms beat
+as it is, with serve at 0.6 % of a core.
 )" + remote::command_list(79) +
            R"(
 

@@ -102,6 +102,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // The server's clients act on the connection: they go while it is there.
+    delete remote_control_;
     // The alarms' display frames the panel's readouts: it goes before them.
     delete alarm_display_;
     delete alarms_;

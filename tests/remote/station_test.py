@@ -163,5 +163,42 @@ class Station(unittest.TestCase):
         self.assertEqual(self.written(), before)
 
 
+class Exposed(unittest.TestCase):
+    """serve on every interface: it warns, and lets in only --allow ranges."""
+
+    def test_a_client_outside_the_allowed_ranges_is_let_go_unanswered(self):
+        with tempfile.TemporaryDirectory() as work:
+            sim = subprocess.Popen([BOARDSIM], stdout=subprocess.PIPE, text=True,
+                                   preexec_fn=die_with_parent)
+            port = free_port()
+            err_path = os.path.join(work, "serve.err")
+            with open(err_path, "w") as err:
+                serve = subprocess.Popen(
+                    [CLI, "--port", sim.stdout.readline().strip(), "serve",
+                     "--listen", f"0.0.0.0:{port}", "--allow", "10.0.0.0/8"],
+                    stderr=err, preexec_fn=die_with_parent)
+            try:
+                def text():
+                    with open(err_path) as f:
+                        return f.read()
+                wait_until(lambda: "serving SCPI" in text(), "serve to listen")
+                self.assertIn("anyone who can reach this port can drive the board", text())
+                with socket.create_connection(("127.0.0.1", port)) as s:
+                    s.sendall(b"*IDN?\n")
+                    s.settimeout(10)
+                    try:
+                        answer = s.recv(100)
+                    except ConnectionResetError:
+                        answer = b""  # let go at once, before reading
+                    self.assertEqual(answer, b"")
+                wait_until(lambda: "not in the allowed addresses" in text(), "the refusal")
+            finally:
+                serve.send_signal(signal.SIGINT)
+                self.assertEqual(serve.wait(timeout=10), 130)
+                sim.terminate()
+                sim.wait(timeout=10)
+                sim.stdout.close()
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
