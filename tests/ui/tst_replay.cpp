@@ -194,8 +194,9 @@ class ReplayTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(window->replay().history.earliest() == kT0, 20'000);
         QVERIFY2(note->text().startsWith(QStringLiteral("Shows 9.7 h of 11.7 h (")),
                  qPrintable(note->text()));
-        QCOMPARE(window->trend().chart().time_axis().min().toMSecsSinceEpoch(),
-                 kT0.time_since_epoch().count());
+        // The new view sets its axis when it first draws, not when it is made.
+        QTRY_COMPARE_WITH_TIMEOUT(window->trend().chart().time_axis().min().toMSecsSinceEpoch(),
+                                  kT0.time_since_epoch().count(), 20'000);
     }
 
     // Each is refused by the window's own open path in one message that
