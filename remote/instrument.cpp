@@ -61,6 +61,9 @@ Instrument::Instrument(engine::Board& board, std::function<std::string()> port_n
     if (!clock_) {
         clock_ = [] { return std::chrono::steady_clock::now(); };
     }
+    if (!port_name_) {
+        port_name_ = [] { return std::string(); };
+    }
     board_.subscribe(*this);
 }
 
@@ -199,7 +202,7 @@ bool Instrument::run_client(Client& client) {
         }
         const auto timed_out = [&] { return now - *client.started >= kQueryTimeout; };
         const auto time_out = [&] {
-            const std::string port = port_name_ ? port_name_() : std::string();
+            const std::string port = port_name_();
             complete(client, std::nullopt,
                      ScpiError{kDeviceSpecific, "the board on " + port + " did not answer within " +
                                                     std::to_string(kQueryTimeout.count()) + " s"});
@@ -299,7 +302,7 @@ void Instrument::fail_waiting(const std::string& why) {
 }
 
 std::string Instrument::no_line() const {
-    const std::string port = port_name_ ? port_name_() : std::string();
+    const std::string port = port_name_();
     if (port.empty()) {
         return "no line to the board: no port is open";
     }
@@ -348,7 +351,7 @@ void Instrument::on_event(const engine::Event& event) {
             break;
         case Kind::Disconnected:
         case Kind::WriteFailed: {
-            const std::string port = port_name_ ? port_name_() : std::string();
+            const std::string port = port_name_();
             lost_ = event.deliberate ? "port " + port + " was closed"
                                      : "the line to the board on " + port + " was lost";
             last_loop_.reset();

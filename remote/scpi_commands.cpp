@@ -49,16 +49,8 @@ std::optional<ScpiError> one_param(const ScpiCommand& c) {
     return std::nullopt;
 }
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char ch) {
-        return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
-    });
-    return out;
-}
-
 bool is_word(std::string_view written, std::string_view short_form, std::string_view long_form) {
-    const std::string w = upper(written);
+    const std::string w = upper_case(written);
     return w == short_form || w == long_form;
 }
 
@@ -469,7 +461,7 @@ const ScpiRow* find_row(const ScpiCommand& command, std::vector<std::string>& pr
     if (command.common) {
         for (const ScpiRow& row : kTable) {
             if (row.header.starts_with('*') && command.path.size() == 1 &&
-                upper(row.header.substr(1)) == command.path.front()) {
+                upper_case(row.header.substr(1)) == command.path.front()) {
                 return &row;
             }
         }

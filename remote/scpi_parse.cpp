@@ -82,9 +82,7 @@ ParsedCommand parse_command(std::string_view text) {
         while (i < text.size() && (is_alpha(text[i]) || is_digit(text[i]) || text[i] == '_')) {
             ++i;
         }
-        std::string mnemonic(text.substr(start, i - start));
-        std::transform(mnemonic.begin(), mnemonic.end(), mnemonic.begin(), upper);
-        command.path.push_back(std::move(mnemonic));
+        command.path.push_back(upper_case(text.substr(start, i - start)));
         if (i < text.size() && text[i] == ':' && !command.common) {
             ++i;
             continue;
@@ -123,6 +121,12 @@ std::vector<ParsedCommand> parse_line(std::string_view line) {
             out.back().text = std::string(text);
         }
     }
+    return out;
+}
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), upper);
     return out;
 }
 
@@ -235,8 +239,7 @@ std::optional<Number> parse_number(std::string_view text) {
                      [](char c) { return is_alpha(c) || c == '%'; })) {
         return std::nullopt;
     }
-    out.suffix = std::string(suffix);
-    std::transform(out.suffix.begin(), out.suffix.end(), out.suffix.begin(), upper);
+    out.suffix = upper_case(suffix);
     return out;
 }
 

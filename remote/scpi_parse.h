@@ -44,6 +44,9 @@ bool mnemonic_matches(std::string_view table_form, std::string_view written);
 // command's path; optional nodes may be left out.
 bool header_matches(std::string_view table_header, const std::vector<std::string>& path);
 
+// Headers, suffixes and words are matched in upper case; SCPI ignores case.
+std::string upper_case(std::string_view text);
+
 // Numeric parameters in SCPI's forms: "28000", "-1.5e3", "28 kHz", "70PCT".
 struct Number {
     double value = 0;

@@ -4,12 +4,6 @@
 //
 //   session_child record FILE ROWS   ROWS rows, or rows without end for 0
 //   session_child hold FILE
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
