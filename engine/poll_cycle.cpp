@@ -185,7 +185,10 @@ void PollCycle::learn(Field field) {
             reading_.measurements = read_measurements(reply);
             break;
         case Field::Status:
-            if (!reply_matches(reply, "b")) {
+            // A reply cut before its code byte carries no status: the zero
+            // the buffer holds there, taken as a code, would be recorded and
+            // would count as the board leaving ON.
+            if (!reply_matches(reply, "b") || status_code(reply) == '\0') {
                 return;
             }
             reading_.status = status_code(reply);

@@ -120,7 +120,7 @@ std::string version_text(std::string_view bytes) {
 }
 
 char status_code(std::string_view bytes) {
-    return at(bytes, 6);
+    return at(bytes, kStatusOffset);
 }
 
 Measurements read_measurements(std::string_view bytes) {

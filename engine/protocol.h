@@ -52,7 +52,9 @@ std::int32_t read_field(std::string_view bytes, std::size_t offset);
 // The five characters at offsets 3..7 ("SR1.2"); a zero byte ends it early.
 std::string version_text(std::string_view bytes);
 
-// The status code character at offset 6.
+// The status code character at offset 6; a reply cut before it reads as a
+// zero byte.
+inline constexpr std::size_t kStatusOffset = 6;
 char status_code(std::string_view bytes);
 
 enum class MeasureForm { Long, Short, Neither };

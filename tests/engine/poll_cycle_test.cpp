@@ -535,4 +535,20 @@ TEST_F(PollCycleTest, PotentiometerAndStatusReadouts) {
     }
 }
 
+// Over a network line a reply can arrive in two pieces, the second after its
+// read: a status reply cut before its code is no status at all.
+TEST_F(PollCycleTest, StatusReplyCutBeforeItsCodeIsNoStatus) {
+    run_until(20);
+    ASSERT_EQ(panel.view.status, "Status - ON");
+    link.board = [this](const std::string& frame) {
+        return frame == "%04b\r" ? std::string("#02b0") : board(frame);
+    };
+    const std::size_t before = panel.readings.size();
+    run_until(tick_no + 7);
+    ASSERT_GT(panel.readings.size(), before);
+    EXPECT_FALSE(panel.readings.back().has(Field::Status));
+    EXPECT_TRUE(panel.readings.back().has(Field::Measurements));
+    EXPECT_EQ(panel.view.status, "Status - ON");
+}
+
 }  // namespace
