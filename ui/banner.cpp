@@ -1,5 +1,6 @@
 #include "ui/banner.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,7 +70,7 @@ QPixmap draw_banner() {
     p.setFont(sub);
     p.setPen(QColor(150, 180, 210));
     p.drawText(QRect(14, 36, 190, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Generator control panel"));
+               QCoreApplication::translate("Banner", "Generator control panel"));
     p.drawText(QRect(14, 50, 190, 14), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("19.020 \u2013 46.728 kHz"));
     return pixmap;

@@ -7,15 +7,14 @@
 
 #include "engine/frequency.h"
 #include "engine/settings.h"
+#include "ui/language.h"
 
 namespace openframe::ui {
 
 namespace {
 
 QString at_text(std::int32_t index) {
-    return QObject::tr("index %1, %2")
-        .arg(index)
-        .arg(QString::fromStdString(engine::frequency_text(index)));
+    return QObject::tr("index %1, %2").arg(index).arg(shown_value(engine::frequency_text(index)));
 }
 
 }  // namespace
