@@ -203,7 +203,7 @@ Phasendurchgang (%2): %3</translation>
     <name>openframe::ui::ConnectionStatus</name>
     <message>
         <source>Connecting to %1...</source>
-        <translation>Verbinde mit %1...</translation>
+        <translation>Verbindung zu %1 wird aufgebaut...</translation>
     </message>
     <message>
         <source>Reconnected to %1, %2</source>
@@ -227,11 +227,11 @@ Phasendurchgang (%2): %3</translation>
     </message>
     <message>
         <source>waiting for %1</source>
-        <translation>warte auf %1</translation>
+        <translation>Warten auf %1</translation>
     </message>
     <message>
         <source>Board not answering since %1</source>
-        <translation>Platine antwortet nicht seit %1</translation>
+        <translation>Keine Antwort der Platine seit %1</translation>
     </message>
     <message>
         <source>Connected to %1, %2</source>

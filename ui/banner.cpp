@@ -8,6 +8,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/frequency.h"
+#include "ui/language.h"
+
 namespace openframe::ui {
 
 namespace {
@@ -72,7 +75,9 @@ QPixmap draw_banner() {
     p.drawText(QRect(14, 36, 190, 16), Qt::AlignLeft | Qt::AlignVCenter,
                QCoreApplication::translate("Banner", "Generator control panel"));
     p.drawText(QRect(14, 50, 190, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("19.020 \u2013 46.728 kHz"));
+               QStringLiteral("%1 \u2013 %2 kHz")
+                   .arg(shown_value(engine::khz_text(0)),
+                        shown_value(engine::khz_text(engine::kLastFrequencyIndex))));
     return pixmap;
 }
 

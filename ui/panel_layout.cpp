@@ -139,6 +139,12 @@ PanelWidgets build_panel(QWidget& panel) {
     w.version_box = box(panel, "Esr", ControlPanel::tr("Version"), kMeterLeft, 368, 65);
 
     w.status_label = label(panel, "Ls", shown_text(engine::kUnknownStatusText), 392, 352);
+    // A long status ("Status - Overcurrent", longer still in other languages)
+    // wraps onto a second line above the busy label rather than off the panel.
+    w.status_label->setWordWrap(true);
+    w.status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    w.status_label->setGeometry(392, 352, kPanelWidth - 392,
+                                2 * w.status_label->fontMetrics().lineSpacing());
     w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);
     w.status_shape->setAccessibleName(ControlPanel::tr("Status"));
     w.busy_label = label(panel, "Lcpb", ControlPanel::tr("COM port busy"), 408, 384);

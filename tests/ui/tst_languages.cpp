@@ -135,8 +135,19 @@ class LanguagesTest : public QObject {
         }
         // The panel keeps its size in every language: each caption must fit.
         for (const QLabel* label : window->panel().findChildren<QLabel*>()) {
-            const int right = label->x() + label->fontMetrics().horizontalAdvance(label->text());
-            QVERIFY2(right <= window->panel().width(), qPrintable(label->text()));
+            const bool fits =
+                label->wordWrap()
+                    ? label->heightForWidth(label->width()) <= label->height()
+                    : label->x() + label->fontMetrics().horizontalAdvance(label->text()) <=
+                          window->panel().width();
+            QVERIFY2(fits, qPrintable(label->text()));
+        }
+        const QLabel* status = control<QLabel>(*window, "Ls");
+        for (const char code : {'0', '1', '2', '3', '4'}) {
+            const QString text = ui::shown_text(engine::status_view(code)->text);
+            const QRect needs = status->fontMetrics().boundingRect(
+                QRect(0, 0, status->width(), 1000), Qt::TextWordWrap, text);
+            QVERIFY2(needs.height() <= status->height(), qPrintable(text));
         }
         for (const QAbstractButton* button : window->panel().findChildren<QAbstractButton*>()) {
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 8,
