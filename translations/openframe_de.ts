@@ -185,6 +185,125 @@ Phasendurchgang (%2): %3</translation>
     </message>
 </context>
 <context>
+    <name>ScanText</name>
+    <message>
+        <source>Resonance scan running</source>
+        <translation>Resonanzsuche läuft</translation>
+    </message>
+    <message>
+        <source>Resonance scan finished</source>
+        <translation>Resonanzsuche beendet</translation>
+    </message>
+    <message>
+        <source>Resonance scan cancelled</source>
+        <translation>Resonanzsuche abgebrochen</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: it was closed before its end</source>
+        <translation>Resonanzsuche vorzeitig beendet: Sie wurde vor ihrem Ende geschlossen</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the board reported %1</source>
+        <translation>Resonanzsuche vorzeitig beendet: Die Platine meldete %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the board reported status code &apos;%1&apos;</source>
+        <translation>Resonanzsuche vorzeitig beendet: Die Platine meldete den Statuscode &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: no measurement or status reply for two loops in a row</source>
+        <translation>Resonanzsuche vorzeitig beendet: Zwei Zyklen in Folge keine Antwort auf Messung oder Status</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: read failed: %1</source>
+        <translation>Resonanzsuche vorzeitig beendet: Lesen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: write failed: %1</source>
+        <translation>Resonanzsuche vorzeitig beendet: Schreiben fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the port was closed</source>
+        <translation>Resonanzsuche vorzeitig beendet: Der Anschluss wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the output was stopped by the operator</source>
+        <translation>Resonanzsuche vorzeitig beendet: Der Ausgang wurde vom Bediener gestoppt</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the output was stopped by the %1</source>
+        <translation>Resonanzsuche vorzeitig beendet: Der Ausgang wurde gestoppt (durch %1)</translation>
+    </message>
+    <message>
+        <source>frequency %1, power %2, tracking range %3</source>
+        <translation>Frequenz %1, Leistung %2, Nachführbereich %3</translation>
+    </message>
+    <message>
+        <source>Restored %1, output on.</source>
+        <translation>Wiederhergestellt: %1, Ausgang ein.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output off.</source>
+        <translation>Wiederhergestellt: %1, Ausgang aus.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output left as the board reports it.</source>
+        <translation>Wiederhergestellt: %1, Ausgang so belassen, wie die Platine ihn meldet.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output stopped.</source>
+        <translation>Wiederhergestellt: %1, Ausgang gestoppt.</translation>
+    </message>
+    <message>
+        <source>The output may still be ON</source>
+        <translation>Der Ausgang ist womöglich noch EIN</translation>
+    </message>
+    <message>
+        <source>The output may still be ON at up to %1 power, tracking range 0, frequency %2</source>
+        <translation>Der Ausgang ist womöglich noch EIN, mit bis zu %1 Leistung, Nachführbereich 0, Frequenz %2</translation>
+    </message>
+    <message>
+        <source>The output may still be ON at up to %1 power, tracking range 0</source>
+        <translation>Der Ausgang ist womöglich noch EIN, mit bis zu %1 Leistung, Nachführbereich 0</translation>
+    </message>
+    <message>
+        <source>%1; press Stop on the board if it is within reach.</source>
+        <translation>%1; ist die Platine in Reichweite, dort Stopp drücken.</translation>
+    </message>
+    <message>
+        <source>%1: press Stop, or stop it on the board.</source>
+        <translation>%1: „Stoppen“ drücken oder ihn an der Platine stoppen.</translation>
+    </message>
+    <message>
+        <source>Not restored yet: %1 go back once the port is open again and the board&apos;s settings have been read, and the output is stopped.</source>
+        <translation>Noch nicht wiederhergestellt: %1 werden zurückgesetzt, sobald der Anschluss wieder offen ist und die Einstellungen der Platine gelesen sind, und der Ausgang wird gestoppt.</translation>
+    </message>
+    <message>
+        <source>Not restored yet: %1 go back once the port is open again and the board&apos;s settings have been read.</source>
+        <translation>Noch nicht wiederhergestellt: %1 werden zurückgesetzt, sobald der Anschluss wieder offen ist und die Einstellungen der Platine gelesen sind.</translation>
+    </message>
+    <message>
+        <source>Not restored: %1 did not reach the board.</source>
+        <translation>Nicht wiederhergestellt: %1 haben die Platine nicht erreicht.</translation>
+    </message>
+    <message>
+        <source>The current peak lies at the top end of the range (index %1, %2): the resonance may lie above it.</source>
+        <translation>Das Strommaximum liegt am oberen Ende des Bereichs (Index %1, %2): Die Resonanz liegt womöglich darüber.</translation>
+    </message>
+    <message>
+        <source>The current peak lies at the bottom end of the range (index %1, %2): the resonance may lie below it.</source>
+        <translation>Das Strommaximum liegt am unteren Ende des Bereichs (Index %1, %2): Die Resonanz liegt womöglich darunter.</translation>
+    </message>
+    <message>
+        <source>The phase crossing lies at the top end of the range (index %1, %2): the resonance may lie above it.</source>
+        <translation>Der Phasendurchgang liegt am oberen Ende des Bereichs (Index %1, %2): Die Resonanz liegt womöglich darüber.</translation>
+    </message>
+    <message>
+        <source>The phase crossing lies at the bottom end of the range (index %1, %2): the resonance may lie below it.</source>
+        <translation>Der Phasendurchgang liegt am unteren Ende des Bereichs (Index %1, %2): Die Resonanz liegt womöglich darunter.</translation>
+    </message>
+</context>
+<context>
     <name>openframe::ui::AlarmDisplay</name>
     <message>
         <source>%1 since %2</source>

@@ -185,6 +185,125 @@ Cruce de fase (%2): %3</translation>
     </message>
 </context>
 <context>
+    <name>ScanText</name>
+    <message>
+        <source>Resonance scan running</source>
+        <translation>Búsqueda de resonancia en curso</translation>
+    </message>
+    <message>
+        <source>Resonance scan finished</source>
+        <translation>Búsqueda de resonancia terminada</translation>
+    </message>
+    <message>
+        <source>Resonance scan cancelled</source>
+        <translation>Búsqueda de resonancia cancelada</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: it was closed before its end</source>
+        <translation>Búsqueda de resonancia interrumpida: se cerró antes de terminar</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the board reported %1</source>
+        <translation>Búsqueda de resonancia interrumpida: la placa indicó %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the board reported status code &apos;%1&apos;</source>
+        <translation>Búsqueda de resonancia interrumpida: la placa indicó el código de estado &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: no measurement or status reply for two loops in a row</source>
+        <translation>Búsqueda de resonancia interrumpida: ninguna respuesta de medida ni de estado durante dos ciclos seguidos</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: read failed: %1</source>
+        <translation>Búsqueda de resonancia interrumpida: error de lectura: %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: write failed: %1</source>
+        <translation>Búsqueda de resonancia interrumpida: error de escritura: %1</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the port was closed</source>
+        <translation>Búsqueda de resonancia interrumpida: se cerró el puerto</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the output was stopped by the operator</source>
+        <translation>Búsqueda de resonancia interrumpida: el operador detuvo la salida</translation>
+    </message>
+    <message>
+        <source>Resonance scan aborted: the output was stopped by the %1</source>
+        <translation>Búsqueda de resonancia interrumpida: la salida fue detenida (por %1)</translation>
+    </message>
+    <message>
+        <source>frequency %1, power %2, tracking range %3</source>
+        <translation>frecuencia %1, potencia %2, rango de seguimiento %3</translation>
+    </message>
+    <message>
+        <source>Restored %1, output on.</source>
+        <translation>Restablecido: %1, salida encendida.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output off.</source>
+        <translation>Restablecido: %1, salida apagada.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output left as the board reports it.</source>
+        <translation>Restablecido: %1, salida tal como la indica la placa.</translation>
+    </message>
+    <message>
+        <source>Restored %1, output stopped.</source>
+        <translation>Restablecido: %1, salida detenida.</translation>
+    </message>
+    <message>
+        <source>The output may still be ON</source>
+        <translation>La salida puede seguir ENCENDIDA</translation>
+    </message>
+    <message>
+        <source>The output may still be ON at up to %1 power, tracking range 0, frequency %2</source>
+        <translation>La salida puede seguir ENCENDIDA con hasta %1 de potencia, rango de seguimiento 0, frecuencia %2</translation>
+    </message>
+    <message>
+        <source>The output may still be ON at up to %1 power, tracking range 0</source>
+        <translation>La salida puede seguir ENCENDIDA con hasta %1 de potencia, rango de seguimiento 0</translation>
+    </message>
+    <message>
+        <source>%1; press Stop on the board if it is within reach.</source>
+        <translation>%1; pulse Stop en la placa si está a su alcance.</translation>
+    </message>
+    <message>
+        <source>%1: press Stop, or stop it on the board.</source>
+        <translation>%1: pulse Detener o deténgala en la placa.</translation>
+    </message>
+    <message>
+        <source>Not restored yet: %1 go back once the port is open again and the board&apos;s settings have been read, and the output is stopped.</source>
+        <translation>Aún no restablecido: %1 se restablecen cuando el puerto vuelva a abrirse y se hayan leído los ajustes de la placa, y la salida se detiene.</translation>
+    </message>
+    <message>
+        <source>Not restored yet: %1 go back once the port is open again and the board&apos;s settings have been read.</source>
+        <translation>Aún no restablecido: %1 se restablecen cuando el puerto vuelva a abrirse y se hayan leído los ajustes de la placa.</translation>
+    </message>
+    <message>
+        <source>Not restored: %1 did not reach the board.</source>
+        <translation>No restablecido: %1 no llegaron a la placa.</translation>
+    </message>
+    <message>
+        <source>The current peak lies at the top end of the range (index %1, %2): the resonance may lie above it.</source>
+        <translation>El pico de corriente está en el extremo superior del rango (índice %1, %2): la resonancia puede estar por encima.</translation>
+    </message>
+    <message>
+        <source>The current peak lies at the bottom end of the range (index %1, %2): the resonance may lie below it.</source>
+        <translation>El pico de corriente está en el extremo inferior del rango (índice %1, %2): la resonancia puede estar por debajo.</translation>
+    </message>
+    <message>
+        <source>The phase crossing lies at the top end of the range (index %1, %2): the resonance may lie above it.</source>
+        <translation>El cruce de fase está en el extremo superior del rango (índice %1, %2): la resonancia puede estar por encima.</translation>
+    </message>
+    <message>
+        <source>The phase crossing lies at the bottom end of the range (index %1, %2): the resonance may lie below it.</source>
+        <translation>El cruce de fase está en el extremo inferior del rango (índice %1, %2): la resonancia puede estar por debajo.</translation>
+    </message>
+</context>
+<context>
     <name>openframe::ui::AlarmDisplay</name>
     <message>
         <source>%1 since %2</source>
