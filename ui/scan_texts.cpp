@@ -12,7 +12,7 @@ QString text(const char* english) {
     return QCoreApplication::translate("ScanText", english);
 }
 
-QString end_text(const engine::ResonanceScan& scan) {
+QString ending(const engine::ResonanceScan& scan) {
     using End = engine::ResonanceScan::End;
     switch (scan.end()) {
         case End::None:
@@ -105,7 +105,7 @@ QString driving_text(const engine::ResonanceScan& scan, bool owed) {
         .arg(driving);
 }
 
-QString restore_text(const engine::ResonanceScan& scan) {
+QString restoring(const engine::ResonanceScan& scan) {
     if (scan.restored()) {
         return restored_text(scan);
     }
@@ -135,7 +135,7 @@ QString restore_text(const engine::ResonanceScan& scan) {
 }  // namespace
 
 QString scan_outcome_text(const engine::ResonanceScan& scan) {
-    return end_text(scan) + QStringLiteral(". ") + restore_text(scan);
+    return ending(scan) + QStringLiteral(". ") + restoring(scan);
 }
 
 QString scan_range_end_text(const engine::ScanSummary& summary, const engine::ScanPlan& plan) {
