@@ -143,8 +143,8 @@ class LanguagesTest : public QObject {
             QVERIFY2(fits, qPrintable(label->text()));
         }
         const QLabel* status = control<QLabel>(*window, "Ls");
-        for (const char code : {'0', '1', '2', '3', '4'}) {
-            const QString text = ui::shown_text(engine::status_view(code)->text);
+        for (const char status_code : {'0', '1', '2', '3', '4'}) {
+            const QString text = ui::shown_text(engine::status_view(status_code)->text);
             const QRect needs = status->fontMetrics().boundingRect(
                 QRect(0, 0, status->width(), 1000), Qt::TextWordWrap, text);
             QVERIFY2(needs.height() <= status->height(), qPrintable(text));
