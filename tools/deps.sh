@@ -3,6 +3,7 @@
 OPENFRAME_PACKAGES=(
     build-essential cmake pkg-config git clang-format
     qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool fonts-dejavu-core
     strace ser2net stress-ng
@@ -19,11 +20,18 @@ install_deps() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}"
+    fi
+    # The language tests write recordings and presets in a German locale.
+    if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+        echo "Generating the de_DE.UTF-8 locale"
+        "${sudo[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+        "${sudo[@]}" locale-gen >/dev/null
+    fi
 }

@@ -1,6 +1,7 @@
 #include "ui/alarm_display.h"
 
 #include "trend/feed.h"
+#include "ui/language.h"
 #include "ui/limit_settings.h"
 
 namespace openframe::ui {
@@ -25,9 +26,9 @@ AlarmDisplay::AlarmDisplay(connection::AlarmMonitor& alarms, ControlPanel& panel
 
 QString AlarmDisplay::text_of(std::size_t limit) const {
     const engine::Limit& l = alarms_.limits()[limit];
-    QString text = tr("%1 since %2")
-                       .arg(QString::fromStdString(engine::limit_description(l)),
-                            alarms_.since(limit).toString(QStringLiteral("hh:mm:ss")));
+    QString text =
+        tr("%1 since %2")
+            .arg(shown_limit(l), alarms_.since(limit).toString(QStringLiteral("hh:mm:ss")));
     if (limit < stopped_.size() && stopped_[limit]) {
         text += tr(": the alarm stopped the output");
     }
@@ -53,9 +54,7 @@ void AlarmDisplay::on_cleared(std::size_t limit) {
             return;
         }
     }
-    outlets_.show_status(
-        tr("Alarm cleared: %1")
-            .arg(QString::fromStdString(engine::limit_description(alarms_.limits()[limit]))));
+    outlets_.show_status(tr("Alarm cleared: %1").arg(shown_limit(alarms_.limits()[limit])));
 }
 
 void AlarmDisplay::frame(std::size_t limit, bool on) {

@@ -1,11 +1,15 @@
 #include "ui/banner.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <numbers>
+
+#include "engine/frequency.h"
+#include "ui/language.h"
 
 namespace openframe::ui {
 
@@ -69,9 +73,11 @@ QPixmap draw_banner() {
     p.setFont(sub);
     p.setPen(QColor(150, 180, 210));
     p.drawText(QRect(14, 36, 190, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Generator control panel"));
+               QCoreApplication::translate("Banner", "Generator control panel"));
     p.drawText(QRect(14, 50, 190, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("19.020 \u2013 46.728 kHz"));
+               QStringLiteral("%1 \u2013 %2 kHz")
+                   .arg(shown_value(engine::khz_text(0)),
+                        shown_value(engine::khz_text(engine::kLastFrequencyIndex))));
     return pixmap;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "ui/language.h"
+
 namespace openframe::ui {
 
 namespace {
@@ -53,6 +55,11 @@ std::vector<PanelOption> make_options() {
                           "convention); any address but a loopback one lets anyone who can "
                           "reach it drive the board.",
                           "ADDR:PORT")},
+        {.option = option("lang",
+                          "Show the panel in language CODE (de, es, en) instead of the system's. "
+                          "Recordings, presets and what goes to the broker and to test stations "
+                          "stay in English.",
+                          "CODE")},
     };
 }
 
@@ -126,6 +133,13 @@ PanelLine parse_panel_line(QCommandLineParser& parser, const QStringList& argume
     line.ca = text("ca");
     line.mqtt_auth = text("mqtt-auth");
     line.serve = text("serve");
+    if (parser.isSet(QStringLiteral("lang"))) {
+        line.lang = parser.value(QStringLiteral("lang"));
+        if (!is_language_code(*line.lang)) {
+            throw CommandLineError("--lang " + line.lang->toStdString() +
+                                   ": not a language code (such as de, es or en)");
+        }
+    }
     for (session::NamedFile& file : line.files) {
         file.replace = line.overwrite;
     }

@@ -49,6 +49,7 @@ struct PanelLine {
     std::optional<std::string> ca{};
     std::optional<std::string> mqtt_auth{};
     std::optional<std::string> serve{};
+    std::optional<QString> lang{};
     std::vector<session::NamedFile> files{};
 };
 

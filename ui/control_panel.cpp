@@ -36,7 +36,7 @@ void ControlPanel::wire_controls() {
     }
     // The box is narrow: its tooltip shows the whole name, and what names it takes.
     connect(widgets_.port_box, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        widgets_.port_box->setToolTip(name + QStringLiteral("\n\n") + kPortNamesHint);
+        widgets_.port_box->setToolTip(name + QStringLiteral("\n\n") + tr(kPortNamesHint));
     });
 }
 
@@ -68,8 +68,8 @@ void ControlPanel::show_line_lost(Connection::LostBy by, const QString& text,
         show_error_display(this, with_reason.toStdString());
         return;
     }
-    QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
-                    QString::fromLatin1(kWriteFailedText), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, window()->windowTitle(), tr(kWriteFailedText),
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WriteFailed"));
     box.setInformativeText(with_reason);
     box.exec();

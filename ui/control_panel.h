@@ -3,6 +3,7 @@
 // main window puts it between its menu bar and status bar.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,8 @@
 
 namespace openframe::ui {
 
-inline constexpr const char* kWriteFailedText = "Could not write to COM port.";
+inline constexpr const char* kWriteFailedText =
+    QT_TRANSLATE_NOOP("openframe::ui::ControlPanel", "Could not write to COM port.");
 
 class ControlPanel final : public QWidget {
     Q_OBJECT

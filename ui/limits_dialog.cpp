@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/language.h"
+
 namespace openframe::ui {
 
 namespace {
@@ -13,7 +15,7 @@ QString caption_of(const engine::Limit& limit) {
     if (limit.watched == engine::Watched::NoAnswer) {
         return QObject::tr("No answer for more than (s)");
     }
-    QString text = QString::fromStdString(engine::limit_description(limit));
+    QString text = shown_limit(limit);
     // "Current above 600" without its number: the spin box holds that.
     return text.left(text.lastIndexOf(QLatin1Char(' ')));
 }

@@ -18,6 +18,7 @@
 #include "remote/listen_address.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
+#include "ui/language.h"
 #include "ui/main_window.h"
 #include "ui/publishing.h"
 #include "ui/remote_control.h"
@@ -83,9 +84,12 @@ int main(int argc, char* argv[]) {
         return kWrongCommandLine;
     }
     QApplication app(argc, argv);
+    // Before the first text is made: every window reads its texts once.
+    const openframe::ui::PanelLanguage language(openframe::ui::choose_locale(line.lang));
     try {
         name_the_program();
-        QApplication::setApplicationDisplayName(QString::fromLatin1(openframe::ui::kWindowTitle));
+        QApplication::setApplicationDisplayName(
+            openframe::ui::MainWindow::tr(openframe::ui::kWindowTitle));
 
         // Checked before the window opens: a wrong address or an unsafe
         // credentials file is a wrong command line.

@@ -19,6 +19,7 @@
 #include "ui/alarm_display.h"
 #include "ui/connection_status.h"
 #include "ui/elided_label.h"
+#include "ui/language.h"
 #include "ui/limits_dialog.h"
 #include "ui/publishing.h"
 #include "ui/recording_load.h"
@@ -40,7 +41,7 @@ constexpr int kStatusBarHeight = 22;
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setWindowTitle(tr(kWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     move(kFirstPosition);
@@ -467,9 +468,9 @@ QString describe_changes(const std::vector<session::SettingChange>& changes) {
     QStringList lines;
     for (const auto& change : changes) {
         lines << QStringLiteral("%1: %2 \u2192 %3")
-                     .arg(QString::fromLatin1(engine::info(change.setting).caption),
-                          QString::fromStdString(engine::setting_text(change.setting, change.from)),
-                          QString::fromStdString(engine::setting_text(change.setting, change.to)));
+                     .arg(shown_text(engine::info(change.setting).caption),
+                          shown_value(engine::setting_text(change.setting, change.from)),
+                          shown_value(engine::setting_text(change.setting, change.to)));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -481,7 +482,7 @@ QString describe_load(const session::PresetLoad& load) {
     }
     for (const session::PresetLimit& limit : load.limits) {
         lines << QObject::tr("Limit %1: %2")
-                     .arg(QString::fromStdString(engine::limit_description(limit.limit)),
+                     .arg(shown_limit(limit.limit),
                           limit.on ? QObject::tr("on") : QObject::tr("off"));
     }
     return lines.join(QLatin1Char('\n'));

@@ -37,7 +37,8 @@ class ElidedLabel;
 class ScanWindow;
 class TrendWindow;
 
-inline constexpr const char* kWindowTitle = "Open frame control panel";
+inline constexpr const char* kWindowTitle =
+    QT_TRANSLATE_NOOP("openframe::ui::MainWindow", "Open frame control panel");
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT

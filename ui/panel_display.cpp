@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "ui/language.h"
+
 namespace openframe::ui {
 
 namespace {
 
-QString latin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void set_text(QLineEdit& box, const std::string& text) {
-    box.setText(latin1(text));
+void set_text(QLineEdit& box, const QString& text) {
+    box.setText(text);
     box.setCursorPosition(0);
     // The box's own name stands in until the board has said its value.
     const bool unread = box.text() == box.objectName();
@@ -94,7 +92,7 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
             widgets_.sliders[i]->setEnabled(next.sliders_enabled[i]);
         }
         if (changed(shown_.setting_texts[i], next.setting_texts[i])) {
-            set_text(*widgets_.setting_boxes[i], next.setting_texts[i]);
+            set_text(*widgets_.setting_boxes[i], shown_value(next.setting_texts[i]));
         }
     }
     for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
@@ -104,7 +102,7 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
             set_bar(*widgets_.meter_bars[i], after.bar);
         }
         if (changed(before.text, after.text)) {
-            set_text(*widgets_.meter_boxes[i], after.text);
+            set_text(*widgets_.meter_boxes[i], shown_value(after.text));
         }
     }
     if (changed(shown_.readouts_stale, next.readouts_stale)) {
@@ -128,10 +126,10 @@ void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
         widgets_.ac_current_label->setVisible(next.ac_current_shown);
     }
     if (changed(shown_.version, next.version)) {
-        set_text(*widgets_.version_box, next.version);
+        set_text(*widgets_.version_box, shown_text(next.version));
     }
     if (changed(shown_.status, next.status)) {
-        widgets_.status_label->setText(latin1(next.status));
+        widgets_.status_label->setText(shown_text(next.status));
     }
     if (changed(shown_.status_fill, next.status_fill)) {
         widgets_.status_shape->set_fill(to_qcolor(next.status_fill));

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "ui/banner.h"
+#include "ui/control_panel.h"
+#include "ui/language.h"
 
 namespace openframe::ui {
 
@@ -31,18 +33,19 @@ W* place(W* w, const char* name, int left, int top, int width = -1, int height =
     return w;
 }
 
-QLabel* label(QWidget& parent, const char* name, const char* caption, int left, int top) {
-    return place(new QLabel(QString::fromLatin1(caption), &parent), name, left, top);
+QLabel* label(QWidget& parent, const char* name, const QString& caption, int left, int top) {
+    return place(new QLabel(caption, &parent), name, left, top);
 }
 
 // The boxes show the board's values and nothing else: typing into one would
 // show a value the board never got. Still selectable, for copying.
 // Until the board has been read a box holds its own name as its text; a
 // screen reader hears what the box is, not that name.
-QLineEdit* box(QWidget& parent, const char* name, const char* what, int left, int top, int width) {
+QLineEdit* box(QWidget& parent, const char* name, const QString& what, int left, int top,
+               int width) {
     auto* edit = place(new QLineEdit(&parent), name, left, top, width, 21);
     edit->setReadOnly(true);
-    edit->setAccessibleName(QString::fromLatin1(what));
+    edit->setAccessibleName(what);
     return edit;
 }
 
@@ -55,7 +58,7 @@ QSlider* slider(QWidget& parent, const SettingRow& row) {
     s->setTickPosition(QSlider::TicksBelow);
     s->setTickInterval(setting.maximum - setting.minimum);  // a tick at each end only
     s->setPageStep(std::max(1, (setting.maximum - setting.minimum) / 10));
-    s->setAccessibleName(QString::fromLatin1(setting.caption));
+    s->setAccessibleName(shown_text(setting.caption));
     return s;
 }
 
@@ -65,12 +68,12 @@ QProgressBar* bar(QWidget& parent, const MeterRow& row) {
     b->setRange(0, meter.maximum);
     b->setValue(0);
     b->setTextVisible(false);
-    b->setAccessibleName(QString::fromLatin1(meter.caption));
+    b->setAccessibleName(shown_text(meter.caption));
     return b;
 }
 
-QPushButton* button(QWidget& parent, const char* name, const char* caption, int left, int top) {
-    return place(new QPushButton(QString::fromLatin1(caption), &parent), name, left, top, 75, 25);
+QPushButton* button(QWidget& parent, const char* name, const QString& caption, int left, int top) {
+    return place(new QPushButton(caption, &parent), name, left, top, 75, 25);
 }
 
 QFont panel_font() {
@@ -87,9 +90,9 @@ QComboBox* port_box(QWidget& parent) {
     auto* ports = place(new QComboBox(&parent), "CB", 24, 464, 89, 21);
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
-    ports->setAccessibleName(QStringLiteral("Port"));
+    ports->setAccessibleName(ControlPanel::tr("Port"));
     // Network boards are typed in; the list never scans a network.
-    ports->setToolTip(QString::fromLatin1(kPortNamesHint));
+    ports->setToolTip(ControlPanel::tr(kPortNamesHint));
     for (int n = 1; n <= 10; ++n) {
         ports->addItem(QStringLiteral("COM%1").arg(n));
     }
@@ -115,45 +118,49 @@ PanelWidgets build_panel(QWidget& panel) {
     PanelWidgets w;
     for (const SettingRow& row : kSettingRows) {
         const std::size_t i = engine::index_of(row.setting);
-        label(panel, row.caption_name, engine::info(row.setting).caption, kCaptionLeft,
-              row.caption_top);
+        const QString caption = shown_text(engine::info(row.setting).caption);
+        label(panel, row.caption_name, caption, kCaptionLeft, row.caption_top);
         w.sliders[i] = slider(panel, row);
-        w.setting_boxes[i] = box(panel, row.box_name, engine::info(row.setting).caption,
-                                 kSettingBoxLeft, row.box_top, 113);
-        label(panel, row.min_name, "min", kCaptionLeft, row.limits_top);
-        label(panel, row.max_name, "max", kMaxLabelLeft, row.limits_top);
+        w.setting_boxes[i] = box(panel, row.box_name, caption, kSettingBoxLeft, row.box_top, 113);
+        label(panel, row.min_name, ControlPanel::tr("min"), kCaptionLeft, row.limits_top);
+        label(panel, row.max_name, ControlPanel::tr("max"), kMaxLabelLeft, row.limits_top);
     }
     for (const MeterRow& row : kMeterRows) {
         const std::size_t i = engine::index_of(row.meter);
-        QLabel* caption = label(panel, row.caption_name, engine::info(row.meter).caption,
-                                kMeterLeft, row.caption_top);
+        const QString text = shown_text(engine::info(row.meter).caption);
+        QLabel* caption = label(panel, row.caption_name, text, kMeterLeft, row.caption_top);
         if (row.meter == engine::Meter::AcCurrent) {
             w.ac_current_label = caption;
         }
         w.meter_bars[i] = bar(panel, row);
-        w.meter_boxes[i] =
-            box(panel, row.box_name, engine::info(row.meter).caption, kMeterLeft, row.box_top, 65);
+        w.meter_boxes[i] = box(panel, row.box_name, text, kMeterLeft, row.box_top, 65);
     }
-    label(panel, "Label25", "Version", kMeterLeft, 352);
-    w.version_box = box(panel, "Esr", "Version", kMeterLeft, 368, 65);
+    label(panel, "Label25", ControlPanel::tr("Version"), kMeterLeft, 352);
+    w.version_box = box(panel, "Esr", ControlPanel::tr("Version"), kMeterLeft, 368, 65);
 
-    w.status_label = label(panel, "Ls", engine::kUnknownStatusText, 392, 352);
+    w.status_label = label(panel, "Ls", shown_text(engine::kUnknownStatusText), 392, 352);
+    // A long status ("Status - Overcurrent", longer still in other languages)
+    // wraps onto a second line above the busy label rather than off the panel.
+    w.status_label->setWordWrap(true);
+    w.status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    w.status_label->setGeometry(392, 352, kPanelWidth - 392,
+                                2 * w.status_label->fontMetrics().lineSpacing());
     w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);
-    w.status_shape->setAccessibleName(QStringLiteral("Status"));
-    w.busy_label = label(panel, "Lcpb", "COM port busy", 408, 384);
+    w.status_shape->setAccessibleName(ControlPanel::tr("Status"));
+    w.busy_label = label(panel, "Lcpb", ControlPanel::tr("COM port busy"), 408, 384);
 
     w.port_box = port_box(panel);
-    w.connect_button = button(panel, "BO", "Connect", 128, 464);
-    w.start_button = button(panel, "Button4", "Start", 216, 464);
-    w.stop_button = button(panel, "Button5", "Stop", 296, 464);
-    w.write_button = button(panel, "Button3", "Write", 400, 400);
-    w.read_button = button(panel, "Button2", "Read", 400, 432);
-    w.exit_button = button(panel, "Button1", "Exit", 400, 464);
+    w.connect_button = button(panel, "BO", ControlPanel::tr("Connect"), 128, 464);
+    w.start_button = button(panel, "Button4", ControlPanel::tr("Start"), 216, 464);
+    w.stop_button = button(panel, "Button5", ControlPanel::tr("Stop"), 296, 464);
+    w.write_button = button(panel, "Button3", ControlPanel::tr("Write"), 400, 400);
+    w.read_button = button(panel, "Button2", ControlPanel::tr("Read"), 400, 432);
+    w.exit_button = button(panel, "Button1", ControlPanel::tr("Exit"), 400, 464);
 
     QLabel* banner = place(new QLabel(&panel), "Image1", 24, 497, 449, 73);
     banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     banner->setPixmap(draw_banner());
-    banner->setAccessibleName(QStringLiteral("Open frame generator"));
+    banner->setAccessibleName(ControlPanel::tr("Open frame generator"));
     return w;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -74,8 +75,9 @@ inline constexpr std::array<MeterRow, engine::kMeterCount> kMeterRows{{
 // What the port box takes; network boards are typed in, the list never scans
 // a network.
 inline constexpr const char* kPortNamesHint =
-    "A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a network "
-    "serial server: socket://HOST:PORT, rfc2217://HOST:PORT";
+    QT_TRANSLATE_NOOP("openframe::ui::ControlPanel",
+                      "A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a "
+                      "network serial server: socket://HOST:PORT, rfc2217://HOST:PORT");
 
 struct PanelWidgets {
     std::array<QSlider*, engine::kSettingCount> sliders{};

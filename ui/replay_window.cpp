@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -29,7 +30,7 @@ QString stamp_text(trend::Time t) {
 QString duration_text(std::chrono::milliseconds span) {
     const double hours = static_cast<double>(span.count()) / 3'600'000.0;
     if (hours >= 1.0) {
-        return QObject::tr("%1 h").arg(hours, 0, 'f', 1);
+        return QObject::tr("%1 h").arg(QLocale().toString(hours, 'f', 1));
     }
     return QObject::tr("%1 min").arg(static_cast<long long>(span.count() / 60'000));
 }

@@ -2,6 +2,7 @@
 
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLocale>
 #include <QPen>
 
 #include <algorithm>
@@ -35,6 +36,12 @@ ScanChart::ScanChart(const engine::ScanPlan& plan, QWidget* parent)
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setAlignment(Qt::AlignBottom);
     setRenderHint(QPainter::Antialiasing, false);
+    // The kHz labels with the operator's decimal mark; no group separators,
+    // which would make 1000 read differently from the panel's boxes.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    c->setLocale(numbers);
+    c->setLocalizeNumbers(true);
 
     // A plan runs only once checked against the table; the axis keeps to the
     // table either way. A single index still gets a plot some width wide.

@@ -9,6 +9,7 @@
 #include "connection/connection.h"
 #include "engine/frequency.h"
 #include "engine/resonance_scan.h"
+#include "ui/language.h"
 
 namespace openframe::ui {
 
@@ -107,8 +108,8 @@ void ScanDialog::show_texts() {
     // Any sub-range of the table, the first index never above the last.
     from_->setMaximum(to_->value());
     to_->setMinimum(from_->value());
-    from_khz_->setText(QString::fromStdString(engine::frequency_text(from_->value())));
-    to_khz_->setText(QString::fromStdString(engine::frequency_text(to_->value())));
+    from_khz_->setText(shown_value(engine::frequency_text(from_->value())));
+    to_khz_->setText(shown_value(engine::frequency_text(to_->value())));
     const engine::ScanPlan p = plan();
     const auto count = static_cast<long long>(p.indices().size());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(

@@ -7,15 +7,15 @@
 
 #include "engine/frequency.h"
 #include "engine/settings.h"
+#include "ui/language.h"
+#include "ui/scan_texts.h"
 
 namespace openframe::ui {
 
 namespace {
 
 QString at_text(std::int32_t index) {
-    return QObject::tr("index %1, %2")
-        .arg(index)
-        .arg(QString::fromStdString(engine::frequency_text(index)));
+    return QObject::tr("index %1, %2").arg(index).arg(shown_value(engine::frequency_text(index)));
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void ScanWindow::after_tick() {
     if (const std::string outcome = engine::outcome_text(*scan_); outcome != reported_) {
         reported_ = outcome;
         show_result();
-        emit ended(QString::fromStdString(outcome));
+        emit ended(scan_outcome_text(*scan_));
     }
 }
 
@@ -182,7 +182,7 @@ void ScanWindow::show_progress() {
 void ScanWindow::show_result() {
     cancel_->setEnabled(false);
     close_->setEnabled(true);
-    state_->setText(QString::fromStdString(reported_));
+    state_->setText(scan_outcome_text(*scan_));
     state_->setWordWrap(true);
     const engine::ScanSummary summary = scan_->summary();
     result_->setText(result_text(summary, scan_->suggestion()));
@@ -195,7 +195,7 @@ void ScanWindow::show_result() {
     const engine::RangeEnd end = engine::result_at_end(summary, scan_->plan());
     if (scan_->end() == engine::ResonanceScan::End::Finished && end != engine::RangeEnd::None) {
         result_->setText(result_->text() + QLatin1Char('\n') +
-                         QString::fromStdString(engine::range_end_text(summary, scan_->plan())));
+                         scan_range_end_text(summary, scan_->plan()));
         if (const auto next = engine::plan_beyond(scan_->plan(), end)) {
             further_->setText(end == engine::RangeEnd::High ? tr("Scan further up")
                                                             : tr("Scan further down"));

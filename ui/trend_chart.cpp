@@ -16,6 +16,7 @@
 
 #include "engine/meters.h"
 #include "engine/settings.h"
+#include "ui/language.h"
 #include "ui/panel_display.h"
 #include "ui/trend_strokes.h"
 
@@ -74,13 +75,20 @@ struct MarkerStyle {
 };
 const std::array<MarkerStyle, trend::kMarkerKindCount>& marker_styles() {
     static const std::array<MarkerStyle, trend::kMarkerKindCount> styles{{
-        {"Start", QColor(0, 0, 255), QScatterSeries::MarkerShapeCircle},
-        {"Stop", QColor(128, 0, 128), QScatterSeries::MarkerShapeRectangle},
-        {"Write", QColor(255, 140, 0), QScatterSeries::MarkerShapeCircle},
-        {"Set", QColor(0, 150, 150), QScatterSeries::MarkerShapeCircle},
-        {"Read error", QColor(139, 69, 19), QScatterSeries::MarkerShapeRectangle},
-        {"Alarm", QColor(230, 0, 230), QScatterSeries::MarkerShapeRectangle},
-        {"Reconnect", QColor(128, 128, 0), QScatterSeries::MarkerShapeTriangle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Start"), QColor(0, 0, 255),
+         QScatterSeries::MarkerShapeCircle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Stop"), QColor(128, 0, 128),
+         QScatterSeries::MarkerShapeRectangle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Write"), QColor(255, 140, 0),
+         QScatterSeries::MarkerShapeCircle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Set"), QColor(0, 150, 150),
+         QScatterSeries::MarkerShapeCircle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Read error"), QColor(139, 69, 19),
+         QScatterSeries::MarkerShapeRectangle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Alarm"), QColor(230, 0, 230),
+         QScatterSeries::MarkerShapeRectangle},
+        {QT_TRANSLATE_NOOP("openframe::ui::TrendChart", "Reconnect"), QColor(128, 128, 0),
+         QScatterSeries::MarkerShapeTriangle},
     }};
     return styles;
 }
@@ -138,13 +146,13 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
     time_axis_->setFormat(QStringLiteral("hh:mm:ss"));
     wide_axis_->setRange(0, kWideMaximum);
     wide_axis_->setLabelFormat(QStringLiteral("%d"));
-    wide_axis_->setTitleText(QStringLiteral("Phase, current, AC current"));
+    wide_axis_->setTitleText(tr("Phase, current, AC current"));
     narrow_axis_->setRange(kNarrowMinimum, kNarrowMaximum);
     narrow_axis_->setTickCount(8);
     narrow_axis_->setLabelFormat(QStringLiteral("%d"));
     // One grid is enough: the left axis draws it.
     narrow_axis_->setGridLineVisible(false);
-    narrow_axis_->setTitleText(QStringLiteral("Poti, tracking"));
+    narrow_axis_->setTitleText(tr("Poti, tracking"));
     marker_axis_->setRange(0, 1);
     marker_axis_->setVisible(false);
     c->addAxis(time_axis_, Qt::AlignBottom);
@@ -158,7 +166,7 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
         // The current bar has no colour of its own: it takes the system's.
         colours_[i] = fixed ? to_qcolor(*fixed) : palette().color(QPalette::Highlight);
         auto* series = new QLineSeries;
-        series->setName(QString::fromLatin1(engine::info(m).caption));
+        series->setName(shown_text(engine::info(m).caption));
         series->setPen(QPen(colour(m), kLineWidth));
         c->addSeries(series);
         series->attachAxis(time_axis_);
@@ -170,7 +178,7 @@ TrendChart::TrendChart(const trend::History& history, QWidget* parent)
     for (std::size_t i = 0; i < trend::kMarkerKindCount; ++i) {
         const MarkerStyle& style = marker_styles()[i];
         auto* series = new QScatterSeries;
-        series->setName(QString::fromLatin1(style.name));
+        series->setName(tr(style.name));
         series->setColor(style.colour);
         series->setBorderColor(style.colour);
         series->setMarkerShape(style.shape);

@@ -23,7 +23,11 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr std::array<const char*, 4> kSpanNames{"1 min", "10 min", "1 h", "All"};
+constexpr std::array<const char*, 4> kSpanNames{
+    QT_TRANSLATE_NOOP("openframe::ui::TrendWindow", "1 min"),
+    QT_TRANSLATE_NOOP("openframe::ui::TrendWindow", "10 min"),
+    QT_TRANSLATE_NOOP("openframe::ui::TrendWindow", "1 h"),
+    QT_TRANSLATE_NOOP("openframe::ui::TrendWindow", "All")};
 constexpr std::array<milliseconds, 3> kSpanLengths{std::chrono::minutes{1},
                                                    std::chrono::minutes{10}, std::chrono::hours{1}};
 // The plot is never narrower than this, even with hardly any data.
@@ -82,7 +86,7 @@ TrendWindow::TrendWindow(const trend::History& history, QWidget* parent, Source 
 
     span_box_->setObjectName(QStringLiteral("Span"));
     for (const char* name : kSpanNames) {
-        span_box_->addItem(QString::fromLatin1(name));
+        span_box_->addItem(tr(name));
     }
     span_box_->setCurrentIndex(static_cast<int>(source == Source::Live ? Span::Minute : Span::All));
     follow_->setObjectName(QStringLiteral("Follow"));

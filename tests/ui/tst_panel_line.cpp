@@ -166,6 +166,8 @@ class PanelLineTest : public QObject {
                                   << "--ca goes with --publish";
         QTest::newRow("auth alone")
             << QStringList{"--mqtt-auth", "/etc/hostname"} << "--mqtt-auth goes with --publish";
+        QTest::newRow("no language")
+            << QStringList{"--lang", "zz"} << "--lang zz: not a language code";
         QTest::newRow("help and a wrong option")
             << QStringList{"--help", "--bogus"} << "Unknown option 'bogus'";
     }
