@@ -396,28 +396,8 @@ Phasendurchgang (%2): %3</translation>
         <translation>Port belegt</translation>
     </message>
     <message>
-        <source>Connect</source>
-        <translation>Verbinden</translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation>Starten</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stoppen</translation>
-    </message>
-    <message>
-        <source>Write</source>
-        <translation>Schreiben</translation>
-    </message>
-    <message>
-        <source>Read</source>
-        <translation>Lesen</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
     </message>
     <message>
         <source>Open frame generator</source>
@@ -426,6 +406,26 @@ Phasendurchgang (%2): %3</translation>
     <message>
         <source>A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a network serial server: socket://HOST:PORT, rfc2217://HOST:PORT</source>
         <translation>Ein serieller Anschluss (COM3, ttyUSB0, /dev/serial/by-id/...) oder eine Platine hinter einem seriellen Netzwerkserver: socket://HOST:PORT, rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>St&amp;op</source>
+        <translation>St&amp;oppen</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>&amp;Schreiben</translation>
+    </message>
+    <message>
+        <source>&amp;Read</source>
+        <translation>&amp;Lesen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/banner.h"
 #include "ui/control_panel.h"
@@ -150,18 +151,39 @@ PanelWidgets build_panel(QWidget& panel) {
     w.busy_label = label(panel, "Lcpb", ControlPanel::tr("COM port busy"), 408, 384);
 
     w.port_box = port_box(panel);
-    w.connect_button = button(panel, "BO", ControlPanel::tr("Connect"), 128, 464);
+    // Start alone has no mnemonic: the output starts only from the focused
+    // button or the menu, never from a stray Alt chord.
+    w.connect_button = button(panel, "BO", ControlPanel::tr("&Connect"), 128, 464);
     w.start_button = button(panel, "Button4", ControlPanel::tr("Start"), 216, 464);
-    w.stop_button = button(panel, "Button5", ControlPanel::tr("Stop"), 296, 464);
-    w.write_button = button(panel, "Button3", ControlPanel::tr("Write"), 400, 400);
-    w.read_button = button(panel, "Button2", ControlPanel::tr("Read"), 400, 432);
-    w.exit_button = button(panel, "Button1", ControlPanel::tr("Exit"), 400, 464);
+    w.stop_button = button(panel, "Button5", ControlPanel::tr("St&op"), 296, 464);
+    w.write_button = button(panel, "Button3", ControlPanel::tr("&Write"), 400, 400);
+    w.read_button = button(panel, "Button2", ControlPanel::tr("&Read"), 400, 432);
+    w.exit_button = button(panel, "Button1", ControlPanel::tr("E&xit"), 400, 464);
 
     QLabel* banner = place(new QLabel(&panel), "Image1", 24, 497, 449, 73);
     banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     banner->setPixmap(draw_banner());
     banner->setAccessibleName(ControlPanel::tr("Open frame generator"));
+    const std::vector<QWidget*> order = tab_order(w);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
     return w;
+}
+
+std::vector<QWidget*> tab_order(const PanelWidgets& w) {
+    std::vector<QWidget*> order{w.port_box, w.connect_button};
+    for (const SettingRow& row : kSettingRows) {
+        order.push_back(w.slider(row.setting));
+        order.push_back(w.setting_boxes[engine::index_of(row.setting)]);
+    }
+    order.insert(order.end(),
+                 {w.start_button, w.stop_button, w.write_button, w.read_button, w.exit_button});
+    for (const MeterRow& row : kMeterRows) {
+        order.push_back(w.meter_boxes[engine::index_of(row.meter)]);
+    }
+    order.push_back(w.version_box);
+    return order;
 }
 
 }  // namespace openframe::ui
