@@ -427,6 +427,42 @@ Phasendurchgang (%2): %3</translation>
         <source>E&amp;xit</source>
         <translation>&amp;Beenden</translation>
     </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>0 to %1, as the board counts</source>
+        <translation>0 bis %1, wie die Platine zählt</translation>
+    </message>
+    <message>
+        <source>The board&apos;s status</source>
+        <translation>Der Zustand der Platine</translation>
+    </message>
+    <message>
+        <source>Opens the port and reads the board</source>
+        <translation>Öffnet den Port und liest die Platine</translation>
+    </message>
+    <message>
+        <source>Starts the board&apos;s output</source>
+        <translation>Startet den Ausgang der Platine</translation>
+    </message>
+    <message>
+        <source>Stops the board&apos;s output; F12 does from any window</source>
+        <translation>Stoppt den Ausgang der Platine; F12 tut es aus jedem Fenster</translation>
+    </message>
+    <message>
+        <source>Writes the settings into the board&apos;s flash</source>
+        <translation>Schreibt die Einstellungen in den Flash der Platine</translation>
+    </message>
+    <message>
+        <source>Reads every setting from the board again</source>
+        <translation>Liest alle Einstellungen erneut von der Platine</translation>
+    </message>
+    <message>
+        <source>Closes the panel</source>
+        <translation>Schließt das Bedienfeld</translation>
+    </message>
 </context>
 <context>
     <name>openframe::ui::LimitsDialog</name>

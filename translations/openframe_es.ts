@@ -427,6 +427,42 @@ Cruce de fase (%2): %3</translation>
         <source>E&amp;xit</source>
         <translation>&amp;Salir</translation>
     </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 a %2</translation>
+    </message>
+    <message>
+        <source>0 to %1, as the board counts</source>
+        <translation>0 a %1, según cuenta la placa</translation>
+    </message>
+    <message>
+        <source>The board&apos;s status</source>
+        <translation>El estado de la placa</translation>
+    </message>
+    <message>
+        <source>Opens the port and reads the board</source>
+        <translation>Abre el puerto y lee la placa</translation>
+    </message>
+    <message>
+        <source>Starts the board&apos;s output</source>
+        <translation>Inicia la salida de la placa</translation>
+    </message>
+    <message>
+        <source>Stops the board&apos;s output; F12 does from any window</source>
+        <translation>Detiene la salida de la placa; F12 lo hace desde cualquier ventana</translation>
+    </message>
+    <message>
+        <source>Writes the settings into the board&apos;s flash</source>
+        <translation>Escribe los ajustes en la flash de la placa</translation>
+    </message>
+    <message>
+        <source>Reads every setting from the board again</source>
+        <translation>Vuelve a leer todos los ajustes de la placa</translation>
+    </message>
+    <message>
+        <source>Closes the panel</source>
+        <translation>Cierra el panel</translation>
+    </message>
 </context>
 <context>
     <name>openframe::ui::LimitsDialog</name>
