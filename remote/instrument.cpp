@@ -98,7 +98,9 @@ void Instrument::receive(ClientId id, std::string_view bytes) {
             if (client.partial.ends_with('\r') && end != std::string_view::npos) {
                 client.partial.pop_back();
             }
-            if (client.partial.size() > kMaxLineBytes) {
+            // A CR at the end may be the first half of its line's CR LF.
+            const bool may_end = end == std::string_view::npos && client.partial.ends_with('\r');
+            if (client.partial.size() - (may_end ? 1 : 0) > kMaxLineBytes) {
                 push_error(client,
                            {kInputOverrun, "a line longer than " + std::to_string(kMaxLineBytes) +
                                                " bytes; the whole line is dropped"});

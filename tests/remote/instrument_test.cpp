@@ -250,6 +250,18 @@ TEST_F(InstrumentTest, ALineTooLongIsDroppedWholeAndTheNextOneRuns) {
     EXPECT_TRUE(set_frames().empty());
 }
 
+// A line of exactly the limit is taken, even with its CR and LF in two reads.
+TEST_F(InstrumentTest, ALineOfTheLimitIsTakenWithItsEndSplit) {
+    const auto id = connect();
+    read_board();
+    const std::string line = "POW 70" + std::string(remote::kMaxLineBytes - 6, ' ');
+    say(id, line + "\r");
+    say(id, "\n");
+    EXPECT_EQ(ask(id, "SYST:ERR?"), "0,\"No error\"\n");
+    tick(14);
+    EXPECT_EQ(set_frames(), std::vector<std::string>{"#04p070\\r"});
+}
+
 TEST_F(InstrumentTest, AFullErrorQueueEndsInOverflow) {
     const auto id = connect();
     read_board();
