@@ -95,6 +95,26 @@ void check_mnemonics(const QString& where, const QList<QAction*>& actions) {
     }
 }
 
+// The menu bar's Alt letters and the panel buttons' share one window.
+void check_window_mnemonics(ui::MainWindow& window) {
+    QStringList taken;
+    QStringList texts;
+    for (const QAction* title : window.menuBar()->actions()) {
+        texts << title->text();
+    }
+    for (const QAbstractButton* button : window.panel().findChildren<QAbstractButton*>()) {
+        texts << button->text();
+    }
+    for (const QString& text : texts) {
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty()) {
+            continue;
+        }
+        QVERIFY2(!taken.contains(key), qPrintable(key + QStringLiteral(" twice, in ") + text));
+        taken << key;
+    }
+}
+
 std::string text_of(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::ostringstream text;
@@ -118,6 +138,7 @@ class LanguagesTest : public QObject {
     void theWindowLeavesNoEnglishBehind() {
         QFETCH(QString, code);
         const std::vector<Shown> english = texts_of(*test_support::fresh_window());
+        check_window_mnemonics(*test_support::fresh_window());
 
         const ui::PanelLanguage language(ui::choose_locale(code));
         QVERIFY(language.translated());
@@ -129,7 +150,7 @@ class LanguagesTest : public QObject {
                      qPrintable(english[i].where + QStringLiteral(": ") + english[i].text));
         }
 
-        check_mnemonics(QStringLiteral("menu bar"), window->menuBar()->actions());
+        check_window_mnemonics(*window);
         for (QAction* title : window->menuBar()->actions()) {
             check_mnemonics(title->text(), title->menu()->actions());
         }
