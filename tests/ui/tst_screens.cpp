@@ -288,6 +288,14 @@ class ScreensTest : public QObject {
         }
     }
 
+    // The banner has a pixel for each of the screen's, not one blown up.
+    void bannerIsDrawnAtTheScreensDensity() {
+        const auto window = test_support::fresh_window();
+        const QPixmap banner = control<QLabel>(*window, "Image1")->pixmap();
+        QCOMPARE(banner.devicePixelRatio(), window->devicePixelRatioF());
+        QCOMPARE(banner.deviceIndependentSize().toSize(), QSize(445, 68));
+    }
+
     void coloursStandOut_data() {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("after");
