@@ -5,7 +5,7 @@ OPENFRAME_PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n locales
     libgtest-dev libbenchmark-dev nlohmann-json3-dev
-    xvfb xauth x11-utils xdotool fonts-dejavu-core
+    xvfb xauth x11-utils xdotool fonts-dejavu-core dbus at-spi2-core python3-pyatspi
     strace ser2net stress-ng
     libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin

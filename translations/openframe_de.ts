@@ -396,28 +396,8 @@ Phasendurchgang (%2): %3</translation>
         <translation>Port belegt</translation>
     </message>
     <message>
-        <source>Connect</source>
-        <translation>Verbinden</translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation>Starten</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stoppen</translation>
-    </message>
-    <message>
-        <source>Write</source>
-        <translation>Schreiben</translation>
-    </message>
-    <message>
-        <source>Read</source>
-        <translation>Lesen</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
     </message>
     <message>
         <source>Open frame generator</source>
@@ -426,6 +406,62 @@ Phasendurchgang (%2): %3</translation>
     <message>
         <source>A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a network serial server: socket://HOST:PORT, rfc2217://HOST:PORT</source>
         <translation>Ein serieller Anschluss (COM3, ttyUSB0, /dev/serial/by-id/...) oder eine Platine hinter einem seriellen Netzwerkserver: socket://HOST:PORT, rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>St&amp;op</source>
+        <translation>St&amp;oppen</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>&amp;Schreiben</translation>
+    </message>
+    <message>
+        <source>&amp;Read</source>
+        <translation>&amp;Lesen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>0 to %1, as the board counts</source>
+        <translation>0 bis %1, wie die Platine zählt</translation>
+    </message>
+    <message>
+        <source>The board&apos;s status</source>
+        <translation>Der Zustand der Platine</translation>
+    </message>
+    <message>
+        <source>Opens the port and reads the board</source>
+        <translation>Öffnet den Port und liest die Platine</translation>
+    </message>
+    <message>
+        <source>Starts the board&apos;s output</source>
+        <translation>Startet den Ausgang der Platine</translation>
+    </message>
+    <message>
+        <source>Stops the board&apos;s output; F12 does from any window</source>
+        <translation>Stoppt den Ausgang der Platine; F12 tut es aus jedem Fenster</translation>
+    </message>
+    <message>
+        <source>Writes the settings into the board&apos;s flash</source>
+        <translation>Schreibt die Einstellungen in den Flash der Platine</translation>
+    </message>
+    <message>
+        <source>Reads every setting from the board again</source>
+        <translation>Liest alle Einstellungen erneut von der Platine</translation>
+    </message>
+    <message>
+        <source>Closes the panel</source>
+        <translation>Schließt das Bedienfeld</translation>
     </message>
 </context>
 <context>

@@ -396,28 +396,8 @@ Cruce de fase (%2): %3</translation>
         <translation>COM ocupado</translation>
     </message>
     <message>
-        <source>Connect</source>
-        <translation>Conectar</translation>
-    </message>
-    <message>
         <source>Start</source>
         <translation>Iniciar</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Detener</translation>
-    </message>
-    <message>
-        <source>Write</source>
-        <translation>Escribir</translation>
-    </message>
-    <message>
-        <source>Read</source>
-        <translation>Leer</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Salir</translation>
     </message>
     <message>
         <source>Open frame generator</source>
@@ -426,6 +406,62 @@ Cruce de fase (%2): %3</translation>
     <message>
         <source>A serial port (COM3, ttyUSB0, /dev/serial/by-id/...), or a board behind a network serial server: socket://HOST:PORT, rfc2217://HOST:PORT</source>
         <translation>Un puerto serie (COM3, ttyUSB0, /dev/serial/by-id/...) o una placa detrás de un servidor serie en red: socket://HOST:PUERTO, rfc2217://HOST:PUERTO</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Conectar</translation>
+    </message>
+    <message>
+        <source>St&amp;op</source>
+        <translation>De&amp;tener</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>&amp;Escribir</translation>
+    </message>
+    <message>
+        <source>&amp;Read</source>
+        <translation>&amp;Leer</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 a %2</translation>
+    </message>
+    <message>
+        <source>0 to %1, as the board counts</source>
+        <translation>0 a %1, según cuenta la placa</translation>
+    </message>
+    <message>
+        <source>The board&apos;s status</source>
+        <translation>El estado de la placa</translation>
+    </message>
+    <message>
+        <source>Opens the port and reads the board</source>
+        <translation>Abre el puerto y lee la placa</translation>
+    </message>
+    <message>
+        <source>Starts the board&apos;s output</source>
+        <translation>Inicia la salida de la placa</translation>
+    </message>
+    <message>
+        <source>Stops the board&apos;s output; F12 does from any window</source>
+        <translation>Detiene la salida de la placa; F12 lo hace desde cualquier ventana</translation>
+    </message>
+    <message>
+        <source>Writes the settings into the board&apos;s flash</source>
+        <translation>Escribe los ajustes en la flash de la placa</translation>
+    </message>
+    <message>
+        <source>Reads every setting from the board again</source>
+        <translation>Vuelve a leer todos los ajustes de la placa</translation>
+    </message>
+    <message>
+        <source>Closes the panel</source>
+        <translation>Cierra el panel</translation>
     </message>
 </context>
 <context>

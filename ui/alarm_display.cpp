@@ -1,5 +1,9 @@
 #include "ui/alarm_display.h"
 
+#include <QAccessible>
+
+#include <optional>
+
 #include "trend/feed.h"
 #include "ui/language.h"
 #include "ui/limit_settings.h"
@@ -63,13 +67,24 @@ void AlarmDisplay::frame(std::size_t limit, bool on) {
         return;
     }
     // Another limit on the same meter (phase low and high) may still hold it.
-    bool framed = on;
-    for (std::size_t i = 0; i < alarms_.limits().size() && !framed; ++i) {
-        framed =
-            i != limit && alarms_.active(i) && framed_meter(alarms_.limits()[i].watched) == meter;
+    std::optional<std::size_t> holder;
+    if (on) {
+        holder = limit;
     }
-    panel_.meter_box(*meter).setStyleSheet(framed ? QString::fromLatin1(kAlarmFrameStyle)
-                                                  : QString());
+    for (std::size_t i = 0; i < alarms_.limits().size() && !holder; ++i) {
+        if (i != limit && alarms_.active(i) && framed_meter(alarms_.limits()[i].watched) == meter) {
+            holder = i;
+        }
+    }
+    QLineEdit& box = panel_.meter_box(*meter);
+    box.setStyleSheet(holder ? QString::fromLatin1(kAlarmFrameStyle) : QString());
+    // The frame is colour only: a reader gets the alarm as the readout's
+    // description, and the status bar's text changing says it aloud.
+    box.setAccessibleDescription(holder ? text_of(*holder) : QString());
+    if (on) {
+        QAccessibleEvent alert(&box, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void AlarmDisplay::mark(const std::string& text) {

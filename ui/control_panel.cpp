@@ -14,6 +14,8 @@ ControlPanel::ControlPanel(Connection& connection, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     widgets_ = build_panel(*this);
     widgets_.port_box->setCurrentText(QStringLiteral("COM1"));
+    // The keyboard starts where an operator does: pick the port, Tab, Connect.
+    widgets_.port_box->setFocus();
     display_ = std::make_unique<PanelDisplay>(widgets_);
     wire_controls();
     wire_connection();

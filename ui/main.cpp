@@ -22,6 +22,7 @@
 #include "ui/main_window.h"
 #include "ui/publishing.h"
 #include "ui/remote_control.h"
+#include "ui/window_geometry.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ int main(int argc, char* argv[]) {
         }
 
         openframe::ui::MainWindow window;
+        openframe::ui::restore_geometry(window,
+                                        QString::fromLatin1(openframe::ui::kMainWindowPlaceKey));
         // The way a test reaches the handler below, which otherwise only an
         // error nobody foresaw would.
         if (const char* text = std::getenv("OPENFRAME_TEST_FATAL"); text != nullptr) {

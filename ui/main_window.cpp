@@ -27,7 +27,9 @@
 #include "ui/replay_window.h"
 #include "ui/scan_dialog.h"
 #include "ui/scan_window.h"
+#include "ui/stop_key.h"
 #include "ui/trend_window.h"
+#include "ui/window_geometry.h"
 
 namespace openframe::ui {
 
@@ -118,6 +120,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    save_geometry(*this, QString::fromLatin1(kMainWindowPlaceKey));
     if (!connection_->is_open() && connection_->output_on_when_lost()) {
         // The board may still be driving, and nothing here can reach it.
         QMessageBox box(
@@ -267,6 +270,8 @@ void MainWindow::build_menus() {
     board->addSeparator();
     QAction* start = board->addAction(tr("&Start"), panel_, &ControlPanel::start_output);
     QAction* stop = board->addAction(tr("St&op"), panel_, &ControlPanel::stop_output);
+    stop->setObjectName(QStringLiteral("StopAction"));
+    new StopKey(*stop, this);
     board->addSeparator();
     QAction* scan =
         board->addAction(tr("&Find resonance\u2026"), this, &MainWindow::find_resonance);

@@ -40,6 +40,9 @@ class TrendWindow;
 inline constexpr const char* kWindowTitle =
     QT_TRANSLATE_NOOP("openframe::ui::MainWindow", "Open frame control panel");
 
+// Where the window was when it last closed; the program puts it back there.
+inline constexpr const char* kMainWindowPlaceKey = "window/geometry";
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
   public:

@@ -1,5 +1,6 @@
 #include "ui/panel_display.h"
 
+#include <QAccessible>
 #include <QSignalBlocker>
 
 #include <optional>
@@ -15,11 +16,17 @@ namespace {
 void set_text(QLineEdit& box, const QString& text) {
     box.setText(text);
     box.setCursorPosition(0);
-    // The box's own name stands in until the board has said its value.
-    const bool unread = box.text() == box.objectName();
-    const QString note = unread ? QObject::tr("Not read from the board yet") : QString();
-    box.setToolTip(note);
-    box.setAccessibleDescription(note);
+    // The box's own name stands in until the board has said its value. The
+    // note goes once the value is there; another description (an alarm's)
+    // stays.
+    const QString note = QObject::tr("Not read from the board yet");
+    if (box.text() == box.objectName()) {
+        box.setToolTip(note);
+        box.setAccessibleDescription(note);
+    } else if (box.accessibleDescription() == note) {
+        box.setToolTip(QString());
+        box.setAccessibleDescription(QString());
+    }
 }
 
 // QProgressBar::setValue repaints at once when the bar moves far enough; with
@@ -56,8 +63,18 @@ void set_bar_colour(QProgressBar& bar, const QColor& colour) {
                           .arg(colour.name(), chunk_edge));
 }
 
-PanelDisplay::PanelDisplay(const PanelWidgets& widgets)
-    : widgets_(widgets), shown_(engine::opening_view()) {
+bool PanelDisplay::default_listened() {
+    return QAccessible::isActive();
+}
+
+PanelDisplay::PanelDisplay(const PanelWidgets& widgets, Listened listened)
+    : widgets_(widgets),
+      listened_(std::move(listened)),
+      shown_(engine::opening_view()),
+      wanted_(shown_) {
+    pace_timer_.setSingleShot(true);
+    QObject::connect(&pace_timer_, &QTimer::timeout, &pace_timer_,
+                     [this] { draw(wanted_, false); });
     colour_bars();
     draw(shown_, true);
 }
@@ -75,13 +92,13 @@ void PanelDisplay::colour_bars() {
 }
 
 void PanelDisplay::on_reading(const engine::Reading& reading) {
-    engine::PanelView next = shown_;
+    engine::PanelView next = wanted_;
     engine::show(next, reading);
     draw(next, false);
 }
 
 void PanelDisplay::on_event(const engine::Event& event) {
-    engine::PanelView next = shown_;
+    engine::PanelView next = wanted_;
     engine::show(next, event);
     draw(next, false);
 }
@@ -93,12 +110,37 @@ void PanelDisplay::show_setting_again(engine::Setting s) {
 }
 
 void PanelDisplay::set_stale(bool stale) {
-    engine::PanelView next = shown_;
+    engine::PanelView next = wanted_;
     next.readouts_stale = stale;
     draw(next, false);
 }
 
-void PanelDisplay::draw(const engine::PanelView& next, bool everything) {
+void PanelDisplay::hold_paced_readouts(engine::PanelView& next) {
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration wait = std::chrono::steady_clock::duration::max();
+    for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
+        if (next.meters[i] == shown_.meters[i]) {
+            continue;
+        }
+        const auto due = readout_shown_at_[i] + kListenedPace;
+        if (now >= due) {
+            readout_shown_at_[i] = now;
+        } else {
+            next.meters[i] = shown_.meters[i];
+            wait = std::min(wait, due - now);
+        }
+    }
+    if (wait != std::chrono::steady_clock::duration::max() && !pace_timer_.isActive()) {
+        pace_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    }
+}
+
+void PanelDisplay::draw(const engine::PanelView& wanted, bool everything) {
+    wanted_ = wanted;
+    engine::PanelView next = wanted;
+    if (!everything && listened_()) {
+        hold_paced_readouts(next);
+    }
     const auto changed = [&](const auto& before, const auto& after) {
         return everything || before != after;
     };

@@ -4,6 +4,11 @@
 
 #include <QColor>
 #include <QProgressBar>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <functional>
 
 #include "engine/panel_view.h"
 #include "engine/reading.h"
@@ -13,8 +18,14 @@ namespace openframe::ui {
 
 class PanelDisplay final {
   public:
+    // True while a screen reader or another assistive tool listens.
+    using Listened = std::function<bool()>;
+    // A listened readout changes at most this often: a reader announces
+    // each change, and one every loop would drown everything else.
+    static constexpr std::chrono::milliseconds kListenedPace{1000};
+
     // Puts the opening view on the controls.
-    explicit PanelDisplay(const PanelWidgets& widgets);
+    explicit PanelDisplay(const PanelWidgets& widgets, Listened listened = default_listened);
 
     void on_reading(const engine::Reading& reading);
     void on_event(const engine::Event& event);
@@ -29,10 +40,18 @@ class PanelDisplay final {
     const engine::PanelView& shown() const { return shown_; }
 
   private:
+    static bool default_listened();
     void draw(const engine::PanelView& next, bool everything);
+    // The readouts that wait for their pace keep what they show, and a
+    // timer brings their latest value when it is up.
+    void hold_paced_readouts(engine::PanelView& next);
 
     PanelWidgets widgets_;
+    Listened listened_;
     engine::PanelView shown_;
+    engine::PanelView wanted_;  // shown_ with the readouts not yet due
+    std::array<std::chrono::steady_clock::time_point, engine::kMeterCount> readout_shown_at_{};
+    QTimer pace_timer_;
 };
 
 QColor to_qcolor(engine::Rgb colour);

@@ -5,6 +5,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/banner.h"
 #include "ui/control_panel.h"
@@ -59,6 +60,12 @@ QSlider* slider(QWidget& parent, const SettingRow& row) {
     s->setTickInterval(setting.maximum - setting.minimum);  // a tick at each end only
     s->setPageStep(std::max(1, (setting.maximum - setting.minimum) / 10));
     s->setAccessibleName(shown_text(setting.caption));
+    // A reader says the slider's position; the range in the board's units
+    // says what the position means.
+    s->setAccessibleDescription(
+        ControlPanel::tr("%1 to %2")
+            .arg(shown_value(engine::setting_text(row.setting, setting.minimum)).trimmed(),
+                 shown_value(engine::setting_text(row.setting, setting.maximum)).trimmed()));
     return s;
 }
 
@@ -69,11 +76,17 @@ QProgressBar* bar(QWidget& parent, const MeterRow& row) {
     b->setValue(0);
     b->setTextVisible(false);
     b->setAccessibleName(shown_text(meter.caption));
+    b->setAccessibleDescription(ControlPanel::tr("0 to %1, as the board counts")
+                                    .arg(shown_value(std::to_string(meter.maximum))));
     return b;
 }
 
-QPushButton* button(QWidget& parent, const char* name, const QString& caption, int left, int top) {
-    return place(new QPushButton(caption, &parent), name, left, top, 75, 25);
+// The tooltip is also what a screen reader gives as the button's description.
+QPushButton* button(QWidget& parent, const char* name, const QString& caption, int left, int top,
+                    const QString& what) {
+    auto* b = place(new QPushButton(caption, &parent), name, left, top, 75, 25);
+    b->setToolTip(what);
+    return b;
 }
 
 QFont panel_font() {
@@ -91,6 +104,8 @@ QComboBox* port_box(QWidget& parent) {
     ports->setEditable(true);
     ports->setInsertPolicy(QComboBox::NoInsert);
     ports->setAccessibleName(ControlPanel::tr("Port"));
+    // The text field inside takes the focus, and a reader names what it has.
+    ports->lineEdit()->setAccessibleName(ControlPanel::tr("Port"));
     // Network boards are typed in; the list never scans a network.
     ports->setToolTip(ControlPanel::tr(kPortNamesHint));
     for (int n = 1; n <= 10; ++n) {
@@ -147,21 +162,50 @@ PanelWidgets build_panel(QWidget& panel) {
                                 2 * w.status_label->fontMetrics().lineSpacing());
     w.status_shape = place(new StatusShape(&panel), "Sh", 216, 440, 73, 17);
     w.status_shape->setAccessibleName(ControlPanel::tr("Status"));
+    // The label's text is its name, so that a reader hears each change of it.
+    w.status_label->setAccessibleDescription(ControlPanel::tr("The board's status"));
     w.busy_label = label(panel, "Lcpb", ControlPanel::tr("COM port busy"), 408, 384);
 
     w.port_box = port_box(panel);
-    w.connect_button = button(panel, "BO", ControlPanel::tr("Connect"), 128, 464);
-    w.start_button = button(panel, "Button4", ControlPanel::tr("Start"), 216, 464);
-    w.stop_button = button(panel, "Button5", ControlPanel::tr("Stop"), 296, 464);
-    w.write_button = button(panel, "Button3", ControlPanel::tr("Write"), 400, 400);
-    w.read_button = button(panel, "Button2", ControlPanel::tr("Read"), 400, 432);
-    w.exit_button = button(panel, "Button1", ControlPanel::tr("Exit"), 400, 464);
+    // Start alone has no mnemonic: the output starts only from the focused
+    // button or the menu, never from a stray Alt chord.
+    w.connect_button = button(panel, "BO", ControlPanel::tr("&Connect"), 128, 464,
+                              ControlPanel::tr("Opens the port and reads the board"));
+    w.start_button = button(panel, "Button4", ControlPanel::tr("Start"), 216, 464,
+                            ControlPanel::tr("Starts the board's output"));
+    w.stop_button = button(panel, "Button5", ControlPanel::tr("St&op"), 296, 464,
+                           ControlPanel::tr("Stops the board's output; F12 does from any window"));
+    w.write_button = button(panel, "Button3", ControlPanel::tr("&Write"), 400, 400,
+                            ControlPanel::tr("Writes the settings into the board's flash"));
+    w.read_button = button(panel, "Button2", ControlPanel::tr("&Read"), 400, 432,
+                           ControlPanel::tr("Reads every setting from the board again"));
+    w.exit_button = button(panel, "Button1", ControlPanel::tr("E&xit"), 400, 464,
+                           ControlPanel::tr("Closes the panel"));
 
     QLabel* banner = place(new QLabel(&panel), "Image1", 24, 497, 449, 73);
     banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     banner->setPixmap(draw_banner(panel.devicePixelRatioF()));
     banner->setAccessibleName(ControlPanel::tr("Open frame generator"));
+    const std::vector<QWidget*> order = tab_order(w);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
     return w;
+}
+
+std::vector<QWidget*> tab_order(const PanelWidgets& w) {
+    std::vector<QWidget*> order{w.port_box, w.connect_button};
+    for (const SettingRow& row : kSettingRows) {
+        order.push_back(w.slider(row.setting));
+        order.push_back(w.setting_boxes[engine::index_of(row.setting)]);
+    }
+    order.insert(order.end(),
+                 {w.start_button, w.stop_button, w.write_button, w.read_button, w.exit_button});
+    for (const MeterRow& row : kMeterRows) {
+        order.push_back(w.meter_boxes[engine::index_of(row.meter)]);
+    }
+    order.push_back(w.version_box);
+    return order;
 }
 
 }  // namespace openframe::ui

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 #include "engine/meters.h"
 #include "engine/settings.h"
@@ -103,5 +104,10 @@ struct PanelWidgets {
 // Builds every control of the panel on `panel`, at its place, in tab order,
 // and sizes and styles `panel` itself.
 PanelWidgets build_panel(QWidget& panel);
+
+// Tab's path through the panel, in an operator's reading order: the port and
+// Connect first, though they sit at the bottom, then the settings from the
+// top with their boxes, the actions, and the readouts last.
+std::vector<QWidget*> tab_order(const PanelWidgets& w);
 
 }  // namespace openframe::ui

@@ -71,6 +71,15 @@ ScanDialog::ScanDialog(std::int32_t frequency, QWidget* parent) : QDialog(parent
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The keyboard starts at the range; Start scan is last, a deliberate Tab
+    // (or Shift+Tab from the range) away.
+    from_->setFocus();
+    QWidget* const order[] = {from_, to_, step_, power_, buttons->button(QDialogButtonBox::Cancel),
+                              start_};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(warning);
     layout->addLayout(form);

@@ -73,11 +73,14 @@ class AlarmsTest : public QObject {
         QVERIFY(status_of(*window).endsWith(QStringLiteral(": the alarm stopped the output")));
         QLineEdit& box = window->panel().meter_box(engine::Meter::Current);
         QCOMPARE(box.styleSheet(), QString::fromLatin1(ui::kAlarmFrameStyle));
+        // A screen reader gets what the frame shows.
+        QVERIFY(box.accessibleDescription().startsWith(QStringLiteral("Current above 650 since ")));
         QTRY_COMPARE_WITH_TIMEOUT(stops_at(sim), 1, 3000);
 
         QTRY_VERIFY_WITH_TIMEOUT(!window->alarms().active(0), 10000);
         QCOMPARE(status_of(*window), QStringLiteral("Alarm cleared: Current above 650"));
         QVERIFY(box.styleSheet().isEmpty());
+        QVERIFY(box.accessibleDescription().isEmpty());
         QCOMPARE(stops_at(sim), 1);
         // Nothing but the Stop went out because of it: no other action frame.
         const auto log = sim.log_lines();

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include "tests/ui/panel_controls.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
+#include "ui/window_geometry.h"
 
 using namespace openframe;
 
@@ -207,7 +210,79 @@ class WindowTest : public QObject {
         } buttons[] = {{"BO", "Connect"},    {"Button4", "Start"}, {"Button5", "Stop"},
                        {"Button3", "Write"}, {"Button2", "Read"},  {"Button1", "Exit"}};
         for (const auto& b : buttons) {
-            QCOMPARE(control<QPushButton>(*form, b.name)->text(), QString::fromLatin1(b.text));
+            const QString text = control<QPushButton>(*form, b.name)->text();
+            QCOMPARE(QString(text).remove(QLatin1Char('&')), QString::fromLatin1(b.text));
+            // Alt and a letter press each button but Start, which starts the
+            // output only from its focused button.
+            QCOMPARE(QKeySequence::mnemonic(text).isEmpty(), b.text == std::string("Start"));
+        }
+    }
+
+    // Tab's path in reading order, with no other control on the way.
+    void tabOrder() {
+        const char* const expected[] = {
+            "CB",     "BO",      "TBfreq",    "Efreq",   "TBpower", "Epower",  "TBpwmp",
+            "Epwmp",  "TBpwmr",  "Epwmr",     "TBsweep", "Esweep",  "Tds",     "Eds",
+            "TBtrr",  "Etrr",    "Button4",   "Button5", "Button3", "Button2", "Button1",
+            "Ephase", "Ecurent", "Etracking", "Epoti",   "Eacc",    "Esr"};
+        QStringList walked;
+        QWidget* const first = control<QWidget>(*form, "CB");
+        QWidget* w = first;
+        do {
+            // The port box's own line edit is part of it, not a stop of its own.
+            const bool part = w->focusProxy() != nullptr || (w->parentWidget() != nullptr &&
+                                                             w->parentWidget()->focusProxy() == w);
+            if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->window() == form.get() && !part) {
+                walked << w->objectName();
+            }
+            w = w->nextInFocusChain();
+        } while (w != first);
+        QStringList names;
+        for (const char* name : expected) {
+            names << QString::fromLatin1(name);
+        }
+        QCOMPARE(walked.join(QLatin1Char(' ')), names.join(QLatin1Char(' ')));
+        QCOMPARE(QApplication::focusWidget(), first);
+    }
+
+    // The program puts its window back where the operator left it.
+    void windowComesBackWhereItWasClosed() {
+        form->move(QPoint(300, 150));
+        QVERIFY(form->close());
+        ui::MainWindow next;
+        ui::restore_geometry(next, QString::fromLatin1(ui::kMainWindowPlaceKey));
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QCOMPARE(next.pos(), QPoint(300, 150));
+        QCOMPARE(next.size(), form->size());
+    }
+
+    // F12 sends Stop from the panel, from the trend window and from a modal
+    // box over them, which blocks every other shortcut.
+    void stopKeyFromEveryWindow() {
+        Pty pty = Pty::board();
+        connect_to(pty);
+        drain(pty, 100);
+        form->show_trends();
+        QWidget* trends = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("TrendWindow")) {
+                trends = w;
+            }
+        }
+        QVERIFY(trends != nullptr);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("box"), QStringLiteral("box"),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        for (QWidget* window :
+             {static_cast<QWidget*>(form.get()), trends, static_cast<QWidget*>(&box)}) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            control<QTimer>(*form, "Timer1")->stop();  // nothing from the cycle in between
+            QTest::keyClick(window, Qt::Key_F12);
+            QCOMPARE(drain(pty, 50), std::string("@04stop\r"));
+            control<QTimer>(*form, "Timer1")->start();
         }
     }
 
