@@ -36,6 +36,9 @@ find_window() {
 }
 
 run_begin
+# Settings of their own: the panel remembers its port and where its window
+# was, and the operator's must neither leak into the pictures nor change.
+export XDG_CONFIG_HOME=$work/config
 # Room for the window at 200 %: about 1000 x 1250 pixels, placed at
 # (540, 226).
 OPENFRAME_SCREEN=1700x1600x24 start_virtual_x 90
