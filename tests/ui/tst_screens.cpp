@@ -158,7 +158,8 @@ QPalette dark_palette(QColor window, QColor base) {
     return p;
 }
 
-// The colours met on a row of an image, left to right, each run once.
+// The colours met on a row of an image, left to right, each run once: a bar
+// half full shows at least its frame, its chunk and its empty part.
 std::vector<QColor> runs(const QImage& image, int y) {
     std::vector<QColor> colours;
     for (int x = 0; x < image.width(); ++x) {
@@ -237,9 +238,9 @@ class ScreensTest : public QObject {
         QTest::newRow("German") << QStringLiteral("de");
         QTest::newRow("Spanish") << QStringLiteral("es");
     }
-    // Each text fits where its widget lays it out, and each widget lies
-    // inside its parent and clear of the controls beside it, so that nothing
-    // is cut or covered. The status label is tried with every status.
+    // Each text fits where its widget lays it out, inside the widget's parent
+    // and clear of the controls stacked above it, so that nothing is cut or
+    // covered. The status label is tried with every status.
     void textsFit() {
         QFETCH(QString, code);
         const ui::PanelLanguage language(ui::choose_locale(code));
