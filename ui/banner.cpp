@@ -41,15 +41,18 @@ QPainterPath sweep_path(QRectF area) {
 
 }  // namespace
 
-QPixmap draw_banner() {
-    QPixmap pixmap(kWidth, kHeight);
+QPixmap draw_banner(qreal device_pixel_ratio) {
+    // Drawn at the screen's own pixel density: a pixmap scaled up after
+    // drawing blurs the banner's text at 150 and 200 %.
+    QPixmap pixmap(QSize(kWidth, kHeight) * device_pixel_ratio);
+    pixmap.setDevicePixelRatio(device_pixel_ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient sky(0, 0, 0, kHeight);
     sky.setColorAt(0.0, QColor(18, 38, 64));
     sky.setColorAt(1.0, QColor(6, 14, 26));
-    p.fillRect(pixmap.rect(), sky);
+    p.fillRect(QRect(0, 0, kWidth, kHeight), sky);
 
     p.setPen(QPen(QColor(40, 70, 100), 1));
     for (int x = 200; x < kWidth; x += 20) {

@@ -1,5 +1,6 @@
 #include "ui/control_panel.h"
 
+#include <QEvent>
 #include <QMessageBox>
 
 #include "ui/error_display.h"
@@ -21,6 +22,23 @@ ControlPanel::ControlPanel(Connection& connection, QWidget* parent)
 }
 
 ControlPanel::~ControlPanel() = default;
+
+void ControlPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || display_ == nullptr) {
+        return;
+    }
+    // The desktop switched palettes (to a dark one, say) while the panel was
+    // open: its background follows the buttons' colour again, which brings
+    // the change back here, and the bars weigh their colours against the new
+    // palette.
+    if (QPalette now = palette(); now.color(QPalette::Window) != now.color(QPalette::Button)) {
+        now.setColor(QPalette::Window, now.color(QPalette::Button));
+        setPalette(now);
+        return;
+    }
+    display_->colour_bars();
+}
 
 void ControlPanel::wire_controls() {
     connect(widgets_.connect_button, &QPushButton::clicked, this, &ControlPanel::connect_port);

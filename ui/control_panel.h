@@ -46,6 +46,9 @@ class ControlPanel final : public QWidget {
     // A meter's readout, for a frame around it while its alarm is on.
     QLineEdit& meter_box(engine::Meter m) { return *widgets_.meter_boxes[engine::index_of(m)]; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void wire_controls();
     void wire_connection();

@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QSignalBlocker>
 
+#include <optional>
 #include <string>
 
+#include "ui/contrast.h"
 #include "ui/language.h"
 
 namespace openframe::ui {
@@ -43,12 +45,22 @@ QColor to_qcolor(engine::Rgb colour) {
 }
 
 void set_bar_colour(QProgressBar& bar, const QColor& colour) {
+    // The chunk keeps its colour, which the operator knows it by. Where that
+    // colour all but vanishes against the bar's background (black on a dark
+    // palette, pink on white) the chunk gets an edge of the same hue that
+    // stands out, so the bar's length can still be read. The background is
+    // the Base the panel hands down: the bar's own palette is the one its
+    // last style sheet was polished with, stale after a palette change.
+    const QPalette& palette = bar.parentWidget()->palette();
+    const QColor edge = standing_out(colour, palette.color(QPalette::Base), kGraphicsContrast);
+    const QString chunk_edge =
+        edge == colour ? QString() : QStringLiteral(" border: 1px solid %1;").arg(edge.name());
     bar.setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid palette(mid); background: "
                                      "palette(base); }"
-                                     "QProgressBar::chunk { background-color: %1; }"
+                                     "QProgressBar::chunk { background-color: %1;%2 }"
                                      "QProgressBar::chunk:disabled { background-color: "
-                                     "palette(mid); }")
-                          .arg(colour.name()));
+                                     "palette(mid); border: none; }")
+                          .arg(colour.name(), chunk_edge));
 }
 
 bool PanelDisplay::default_listened() {
@@ -63,12 +75,20 @@ PanelDisplay::PanelDisplay(const PanelWidgets& widgets, Listened listened)
     pace_timer_.setSingleShot(true);
     QObject::connect(&pace_timer_, &QTimer::timeout, &pace_timer_,
                      [this] { draw(wanted_, false); });
+    colour_bars();
+    draw(shown_, true);
+}
+
+void PanelDisplay::colour_bars() {
     for (std::size_t i = 0; i < engine::kMeterCount; ++i) {
         QProgressBar& bar = *widgets_.meter_bars[i];
-        const auto& colour = engine::kMeters[i].colour;
-        set_bar_colour(bar, colour ? to_qcolor(*colour) : bar.palette().color(QPalette::Highlight));
+        const std::optional<engine::Rgb> colour =
+            i == engine::index_of(engine::Meter::Potentiometer)
+                ? std::optional(shown_.potentiometer_colour)
+                : engine::kMeters[i].colour;
+        set_bar_colour(bar, colour ? to_qcolor(*colour)
+                                   : bar.parentWidget()->palette().color(QPalette::Highlight));
     }
-    draw(shown_, true);
 }
 
 void PanelDisplay::on_reading(const engine::Reading& reading) {

@@ -34,6 +34,8 @@ class PanelDisplay final {
     void show_setting_again(engine::Setting s);
     // The board stopped answering (the readouts grey out) or answers again.
     void set_stale(bool stale);
+    // The bars' colours weighed again against the panel's palette.
+    void colour_bars();
 
     const engine::PanelView& shown() const { return shown_; }
 
@@ -55,7 +57,8 @@ class PanelDisplay final {
 QColor to_qcolor(engine::Rgb colour);
 
 // The bar colour goes into a style sheet: native styles ignore the palette
-// for the chunk, and the operator reads these exact colours.
+// for the chunk, and the operator reads these exact colours. A colour too
+// close to the bar's background gets an edge that stands out from it.
 void set_bar_colour(QProgressBar& bar, const QColor& colour);
 
 }  // namespace openframe::ui

@@ -184,7 +184,7 @@ PanelWidgets build_panel(QWidget& panel) {
 
     QLabel* banner = place(new QLabel(&panel), "Image1", 24, 497, 449, 73);
     banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    banner->setPixmap(draw_banner());
+    banner->setPixmap(draw_banner(panel.devicePixelRatioF()));
     banner->setAccessibleName(ControlPanel::tr("Open frame generator"));
     const std::vector<QWidget*> order = tab_order(w);
     for (std::size_t i = 1; i < order.size(); ++i) {

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/contrast.h"
+
 namespace openframe::ui {
 
 namespace {
@@ -22,7 +24,11 @@ void StatusShape::set_fill(QColor fill) {
 
 void StatusShape::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QPen pen(QColor(128, 128, 128));
+    // The fill is the board's status colour and stays that colour; yellow on
+    // a light panel or green on a dark one hardly stands out, so the pen is
+    // what marks the shape off, in grey where grey stands out enough.
+    QPen pen(
+        standing_out(QColor(128, 128, 128), palette().color(QPalette::Window), kGraphicsContrast));
     pen.setWidth(kPenWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);

@@ -1,5 +1,5 @@
-// The rectangle that shows the board's status: a fill and a grey pen 3 pixels
-// wide.
+// The rectangle that shows the board's status: a fill and a pen 3 pixels
+// wide, grey unless grey is lost against the panel.
 #pragma once
 
 #include <QColor>
