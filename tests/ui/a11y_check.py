@@ -124,12 +124,19 @@ if not wait_until(20, lambda: status_label_says("Status - OFF")):
 # Tab's path from Connect round to it again.
 first = len(events)
 keys(*(["Tab"] * 28))
-pump(1.5)
-walked = [
-    f"{source.getRoleName()}:{source.name}"
-    for _, kind, source, gained in events[first:]
-    if kind.startswith("object:state-changed:focused") and gained
-]
+
+
+def focus_path():
+    return [
+        f"{source.getRoleName()}:{source.name}"
+        for _, kind, source, gained in events[first:]
+        if kind.startswith("object:state-changed:focused") and gained
+    ]
+
+
+# A loaded machine hands the keys over late, never fewer of them.
+wait_until(20, lambda: len(focus_path()) >= 28)
+walked = focus_path()
 print("Tab walked: " + ", ".join(walked))
 expected = []
 for name in ["Frequency", "Power", "PWM period", "PWM ratio", "Fast sweeping", "Sweeping", "Tracking range"]:

@@ -71,6 +71,8 @@ wait_for 10 focus_window '^Find resonance$' || fail "the scan dialog did not ope
 mark=$(lines)
 keys shift+Tab space
 wait_for 10 logged_after "$mark" '#04r000' || fail "the scan did not start"
+# The dialog has gone; the scan's window of the same title takes the keys.
+wait_for 5 focus_window '^Find resonance$' || fail "the scan window took no focus"
 keys Escape
 # Cancelled, the board gets its tracking range, power and frequency back and
 # the output, off before, is stopped.
