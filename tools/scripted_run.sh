@@ -15,6 +15,15 @@ run_end() {
     rm -rf "$work"
 }
 
+# Ends a test script with its reason, the end of the board's frame log and
+# what the panel said on standard error, where the script keeps them.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/frames.log" ] && tail -n 30 "$work/frames.log" >&2
+    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
+    exit 1
+}
+
 # waits up to $1 seconds for the command that follows to succeed
 wait_for() {
     local tries=$(($1 * 20))

@@ -11,11 +11,6 @@ bin=$1
 here=$(dirname "$0")
 source "$here/../../tools/scripted_run.sh"
 run_begin
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
-    exit 1
-}
 
 start_virtual_x 170 || fail "Xvfb did not start"
 /usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &

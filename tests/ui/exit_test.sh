@@ -7,12 +7,6 @@ set -euo pipefail
 bin=$1
 source "$(dirname "$0")/../../tools/scripted_run.sh"
 run_begin
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/frames.log" ] && tail -n 20 "$work/frames.log" >&2
-    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
-    exit 1
-}
 
 start_virtual_x 100 || fail "Xvfb did not start"
 start_board "$bin" --log "$work/frames.log" || fail "simulator printed no device"

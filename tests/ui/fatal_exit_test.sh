@@ -6,11 +6,6 @@ set -euo pipefail
 bin=$1
 source "$(dirname "$0")/../../tools/scripted_run.sh"
 run_begin
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
-    exit 1
-}
 
 start_virtual_x 140 || fail "Xvfb did not start"
 # An error nobody foresaw, raised as the window starts.

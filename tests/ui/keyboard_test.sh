@@ -8,12 +8,6 @@ set -euo pipefail
 bin=$1
 source "$(dirname "$0")/../../tools/scripted_run.sh"
 run_begin
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/frames.log" ] && tail -n 30 "$work/frames.log" >&2
-    [ -s "$work/panel.err" ] && cat "$work/panel.err" >&2
-    exit 1
-}
 logged() { grep -qF -- "$1" "$work/frames.log"; }
 # Lines of the frame log after line $1 that hold $2.
 logged_after() { tail -n +"$(($1 + 1))" "$work/frames.log" | grep -qF -- "$2"; }
