@@ -81,6 +81,7 @@ constexpr OptionRow kOptions[] = {
     {.name = "--listen", .takes_value = true},
     {.name = "--allow", .takes_value = true, .repeatable = true},
     {.name = "--max-clients", .takes_value = true},
+    {.name = "--query-timeout", .takes_value = true},
 };
 
 const OptionRow* find_option(std::string_view name) {
@@ -170,8 +171,9 @@ void check_options_fit(const Invocation& inv, const OptionsSeen& seen) {
     if (inv.ca_file && inv.publish_url && !inv.publish_url->starts_with("mqtts://")) {
         throw UsageError("--ca goes with an mqtts:// broker only");
     }
-    if ((inv.listen || !inv.allow.empty() || inv.max_clients) && inv.command != Command::Serve) {
-        throw UsageError("--listen, --allow and --max-clients go with serve only");
+    if ((inv.listen || !inv.allow.empty() || inv.max_clients || inv.query_timeout_ms) &&
+        inv.command != Command::Serve) {
+        throw UsageError("--listen, --allow, --max-clients and --query-timeout go with serve only");
     }
     if (seen.scan && !scan) {
         throw UsageError("--from, --to, --step and --power go with scan only");
@@ -415,6 +417,8 @@ Invocation parse_command_line(const std::vector<std::string>& args) {
             inv.overwrite = true;
         } else if (name == "--max-clients") {
             inv.max_clients = scan_number(name, *value, 1, 64);
+        } else if (name == "--query-timeout") {
+            inv.query_timeout_ms = scan_number(name, *value, 100, 60000);
         } else if (name == "--listen" || name == "--allow") {
             try {
                 if (name == "--listen") {

@@ -81,6 +81,8 @@ struct Invocation {
     std::optional<std::string> listen{};
     std::vector<std::string> allow{};
     std::optional<int> max_clients{};
+    // serve: how long a line may wait for the board, in milliseconds.
+    std::optional<int> query_timeout_ms{};
     // Every file the line names, each with how it is used: all of them are
     // checked before the port is opened.
     std::vector<session::NamedFile> files{};

@@ -114,6 +114,8 @@ Options:
   --allow RANGE        serve: only clients from RANGE (192.168.1.0/24,
                        10.0.0.7); repeatable
   --max-clients N      serve: clients at once, 1..64 (default 8)
+  --query-timeout MS   serve: how long a line may wait for the board, from its
+                       arrival, 100..60000 (default 1500, under VISA's 2 s)
   -h, --help           show this text
   --version            show the program's version
 
@@ -135,11 +137,14 @@ with ';'; headers take their short (upper-case) or long form in any case;
 [...] may be left out. A set takes one value, MIN or MAX; a setting's query
 takes MIN or MAX to answer its limits. A value out of range is refused with
 -222 and nothing is written; a set goes out at the write slot as a slider's
-does, never before the board was read. A command waits at most )" +
-           seconds_text(remote::kQueryTimeout) + R"( for the
-board; a query that fails answers an empty field and queues its error (-300
-names the port). A line over 4096 bytes is dropped with -363. Beyond
---max-clients a client is told "refused" and let go. Measured on the
+does, never before the board was read, and OUTP ON and MEM:STOR go out after
+the client's earlier sets. After an error nothing later on its line acts on
+the board; its queries still answer. A line may wait )" +
+           seconds_text(remote::kDefaultQueryTimeout) + R"( (--query-timeout)
+from its arrival for the board; a query that fails answers 9.91E37 (or an
+empty text) and queues its error (-300 names the port). A line over 4096
+bytes, or one that looks like a web browser's request, closes the client.
+Beyond --max-clients a client is told "refused" and let go. Measured on the
 simulated board: a step of POW n;*OPC? takes 350 ms (median, one monitoring
 loop) where one openframe-cli set takes 1.35 s; FETC:CURR? answers in
 0.05 ms; ten clients asking MEAS:CURR? at once leave the board's 350 ms beat

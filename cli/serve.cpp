@@ -23,6 +23,9 @@ remote::ServeOptions serve_options(const Invocation& inv) {
         std::tie(options.address, options.port) = remote::parse_listen_address(*inv.listen);
     }
     options.max_clients = inv.max_clients.value_or(remote::kDefaultMaxClients);
+    if (inv.query_timeout_ms) {
+        options.query_timeout = std::chrono::milliseconds(*inv.query_timeout_ms);
+    }
     for (const std::string& range : inv.allow) {
         options.allow.push_back(remote::parse_allowed(range));
     }

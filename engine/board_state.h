@@ -21,6 +21,7 @@ class BoardState {
     BoardState() {
         for (const Setting s : kAllSettings) {
             entries_[index_of(s)].value = info(s).start_value;
+            entries_[index_of(s)].on_board = info(s).start_value;
         }
     }
 
@@ -30,6 +31,10 @@ class BoardState {
     bool pending(Setting s) const { return entries_[index_of(s)].pending; }
     // Read from the board on this connection.
     bool known(Setting s) const { return entries_[index_of(s)].known; }
+    // What the board holds as far as this line knows: the value last read
+    // from it or written to it. A move still waiting for its write is not
+    // on the board yet, so whoever reports the board's setting asks this.
+    std::int32_t on_board(Setting s) const { return entries_[index_of(s)].on_board; }
     bool all_known() const {
         return std::all_of(entries_.begin(), entries_.end(),
                            [](const Entry& e) { return e.known; });
@@ -58,6 +63,7 @@ class BoardState {
 
     struct Entry {
         std::int32_t value = 0;
+        std::int32_t on_board = 0;
         bool pending = false;
         bool known = false;
     };
@@ -66,6 +72,9 @@ class BoardState {
         entries_[index_of(s)].value = std::clamp(v, info(s).minimum, info(s).maximum);
     }
     void set_pending(Setting s, bool p) { entries_[index_of(s)].pending = p; }
+    void set_on_board(Setting s, std::int32_t v) {
+        entries_[index_of(s)].on_board = std::clamp(v, info(s).minimum, info(s).maximum);
+    }
     void set_known(Setting s) { entries_[index_of(s)].known = true; }
     void set_version(std::optional<std::string> version) { version_ = std::move(version); }
     void set_status(char code) { status_ = code; }

@@ -235,26 +235,31 @@ void PollCycle::apply_first_pass() {
             moved_by_[index_of(s)].clear();
         }
         board_.set_value(s, read);
+        board_.set_on_board(s, read);
         board_.set_known(s);
     }
 }
 
 void PollCycle::write_pending() {
     for (const Setting s : kAllSettings) {
-        if (!board_.pending(s)) {
-            continue;
+        if (board_.pending(s)) {
+            write_setting(s);
         }
-        const std::int32_t value = board_.value(s);
-        board_.set_pending(s, false);
-        std::string origin = std::exchange(moved_by_[index_of(s)], {});
-        const std::string frame = set_frame(kUnitAddress, info(s).letter, value);
-        if (send(frame)) {
-            publish({.kind = Event::Kind::SettingWritten,
-                     .setting = s,
-                     .value = value,
-                     .frame = frame,
-                     .origin = std::move(origin)});
-        }
+    }
+}
+
+void PollCycle::write_setting(Setting s) {
+    const std::int32_t value = board_.value(s);
+    board_.set_pending(s, false);
+    std::string origin = std::exchange(moved_by_[index_of(s)], {});
+    const std::string frame = set_frame(kUnitAddress, info(s).letter, value);
+    if (send(frame)) {
+        board_.set_on_board(s, value);
+        publish({.kind = Event::Kind::SettingWritten,
+                 .setting = s,
+                 .value = value,
+                 .frame = frame,
+                 .origin = std::move(origin)});
     }
 }
 
@@ -282,6 +287,14 @@ Outcome PollCycle::move_setting(Setting s, std::int32_t position, std::string_vi
     if (clamped == board_.value(s)) {
         return Outcome::Done;
     }
+    if (board_.pending(s) && moved_by_[index_of(s)] != origin && writes_open()) {
+        // Replacing another actor's move would leave it unwritten while
+        // they take it as done.
+        write_setting(s);
+        if (write_failed_) {
+            return Outcome::Refused;
+        }
+    }
     board_.set_value(s, clamped);
     board_.set_pending(s, true);
     moved_by_[index_of(s)] = origin;
@@ -293,6 +306,13 @@ Outcome PollCycle::move_setting(Setting s, std::int32_t position, std::string_vi
 }
 
 Outcome PollCycle::send_action(Action action, std::string_view origin) {
+    if (!takes_commands()) {
+        return Outcome::Refused;
+    }
+    if (action != Action::Stop && writes_open()) {
+        // A Start runs at the settings moved before it, and a Write keeps them.
+        write_pending();
+    }
     const std::string frame = action_frame(action);
     if (!send(frame)) {
         return Outcome::Refused;

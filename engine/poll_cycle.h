@@ -44,9 +44,14 @@ class PollCycle final : public Board {
     Outcome read_again() override;
     // The value is clamped into the setting's range and, if it differs from
     // where the setting stands, held and marked pending for the next write
-    // slot.
+    // slot. A move still pending from another actor is written first, so
+    // that every actor's move reaches the board; one actor's moves between
+    // two slots still make one frame.
     Outcome move_setting(Setting s, std::int32_t position, std::string_view origin = {}) override;
-    // Start, Stop or Write, sent at once.
+    // Start, Stop or Write, sent at once. After the first pass, Start and
+    // Write go out behind every move made before them, written first; Stop
+    // goes ahead of moves still waiting, since nothing the board is sent
+    // after it drives.
     Outcome send_action(Action action, std::string_view origin = {}) override;
     bool takes_commands() const override;
     // The port is given up; the next open starts a fresh first pass.
@@ -71,6 +76,10 @@ class PollCycle final : public Board {
     void begin_connection();
     void apply_first_pass();
     void write_pending();
+    // The first pass is over: a pending move may go out. Before, the board
+    // is read first.
+    bool writes_open() const { return poll_step_ >= kFirstLoopStep; }
+    void write_setting(Setting s);
     void learn(Field field);
     // False when the frame did not go out.
     bool send(const std::string& frame);

@@ -5,11 +5,14 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "remote/instrument.h"
 
 namespace openframe::remote {
 
@@ -30,6 +33,8 @@ struct ServeOptions {
     // reach the address.
     std::vector<std::pair<QHostAddress, int>> allow{};
     int max_clients = kDefaultMaxClients;
+    // How long a client's line may wait for the board, from its arrival.
+    std::chrono::milliseconds query_timeout{kDefaultQueryTimeout};
 };
 
 // "127.0.0.1:5025", "0.0.0.0:5025", "[::1]:5025", ":5025" (the loopback),

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "engine/frequency.h"
@@ -73,6 +75,18 @@ std::int32_t nearest_index(double hertz) {
     return static_cast<std::int32_t>(best - engine::frequency_table.begin());
 }
 
+// Why a parameter that is no number cannot stand where one belongs: a word
+// is character data, anything else the wrong type.
+ScpiError not_a_number(const ScpiCommand& c, std::string_view text) {
+    if (!text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) != 0 &&
+        std::all_of(text.begin(), text.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_';
+        })) {
+        return {kCharacterData, c.text + ": a number, MIN or MAX belongs here"};
+    }
+    return {kDataType, c.text + ": not a number"};
+}
+
 // The setting's value a parameter asks for, or why it cannot be had.
 std::variant<std::int32_t, ScpiError> value_of(const ScpiCommand& c, Setting s, Scale scale) {
     const engine::SettingInfo& row = engine::info(s);
@@ -83,9 +97,14 @@ std::variant<std::int32_t, ScpiError> value_of(const ScpiCommand& c, Setting s, 
     if (is_word(text, "MAX", "MAXIMUM")) {
         return row.maximum;
     }
+    if (is_word(text, "DEF", "DEFAULT")) {
+        // The board's own power-up values are not known here.
+        return ScpiError{kIllegalValue,
+                         c.text + ": " + engine::info(s).caption + " has no default known here"};
+    }
     const std::optional<Number> number = parse_number(text);
     if (!number) {
-        return ScpiError{kIllegalValue, c.text + ": not a number"};
+        return not_a_number(c, text);
     }
     double value = number->value;
     const std::string& suffix = number->suffix;
@@ -120,7 +139,8 @@ std::variant<std::int32_t, ScpiError> value_of(const ScpiCommand& c, Setting s, 
     if (!(value >= row.minimum - 0.5 && value < row.maximum + 0.5)) {
         return ScpiError{kDataOutOfRange, out_of_range};
     }
-    return static_cast<std::int32_t>(std::lround(value));
+    // Halves round up, so that -0.5 is the minimum 0 and not -1.
+    return std::clamp(static_cast<std::int32_t>(std::floor(value + 0.5)), row.minimum, row.maximum);
 }
 
 template <Setting S, Scale K>
@@ -138,9 +158,11 @@ ScpiReply set_setting(ScpiContext& context, const ScpiCommand& c) {
     return {};
 }
 
+// What the board was sent or reported, not a move still waiting for its
+// write: the client's own moves are written before the query runs.
 template <Setting S, Scale K>
 ScpiReply query_setting(ScpiContext& context, const ScpiCommand& c) {
-    std::int32_t value = context.board().value(S);
+    std::int32_t value = context.board().on_board(S);
     if (c.params.size() > 1) {
         return fail(kParameterNotAllowed, c.text + ": takes MIN, MAX or nothing");
     }
@@ -167,18 +189,29 @@ ScpiReply run_action(ScpiContext& context, engine::Action action) {
     return {};
 }
 
+// SCPI's boolean: ON, OFF, or a number that rounds to 0 (off) or not.
+std::optional<bool> boolean_of(std::string_view text) {
+    if (is_word(text, "ON", "ON")) {
+        return true;
+    }
+    if (is_word(text, "OFF", "OFF")) {
+        return false;
+    }
+    if (const std::optional<Number> number = parse_number(text); number && number->suffix.empty()) {
+        return std::floor(number->value + 0.5) != 0;
+    }
+    return std::nullopt;
+}
+
 ScpiReply set_output(ScpiContext& context, const ScpiCommand& c) {
     if (auto error = one_param(c)) {
         return {.error = error};
     }
-    const std::string& p = c.params.front();
-    if (is_word(p, "ON", "ON") || p == "1") {
-        return run_action(context, engine::Action::Start);
+    const std::optional<bool> on = boolean_of(c.params.front());
+    if (!on) {
+        return fail(kIllegalValue, c.text + ": ON, OFF, 1 or 0");
     }
-    if (is_word(p, "OFF", "OFF") || p == "0") {
-        return run_action(context, engine::Action::Stop);
-    }
-    return fail(kIllegalValue, c.text + ": ON, OFF, 1 or 0");
+    return run_action(context, *on ? engine::Action::Start : engine::Action::Stop);
 }
 
 ScpiReply query_output(ScpiContext& context, const ScpiCommand& c) {
@@ -278,9 +311,8 @@ ScpiReply identify(ScpiContext& context, const ScpiCommand& c) {
     if (auto error = no_params(c)) {
         return {.error = error};
     }
-    const auto& version = context.board().version();
     return answer(std::string(kMaker) + "," + std::string(kModel) + "," + std::string(kSerial) +
-                  "," + (version ? *version : std::string(engine::kUnknownVersionText)));
+                  "," + context.firmware().value_or("0"));
 }
 
 ScpiReply clear_status(ScpiContext& context, const ScpiCommand& c) {
@@ -288,10 +320,183 @@ ScpiReply clear_status(ScpiContext& context, const ScpiCommand& c) {
         return {.error = error};
     }
     context.clear_errors();
+    ClientStatus& status = context.status();
+    status.event_status = 0;
+    status.questionable_event = 0;
+    status.operation_event = 0;
     return {};
 }
 
-ScpiReply operation_complete(ScpiContext&, const ScpiCommand& c) {
+// A register's value from the parameter: 0 to maximum, or DEF (0).
+std::variant<std::uint16_t, ScpiError> register_value(const ScpiCommand& c, int maximum) {
+    if (auto error = one_param(c)) {
+        return *error;
+    }
+    const std::string& text = c.params.front();
+    if (is_word(text, "DEF", "DEFAULT")) {
+        return std::uint16_t{0};
+    }
+    const std::optional<Number> number = parse_number(text);
+    if (!number || !number->suffix.empty()) {
+        return not_a_number(c, text);
+    }
+    const double value = std::floor(number->value + 0.5);
+    if (!(value >= 0 && value <= maximum)) {
+        return ScpiError{kDataOutOfRange, c.text + ": 0 to " + std::to_string(maximum)};
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// The registers a client enables and reads, by name.
+enum class Register : std::uint8_t {
+    EventEnable,
+    RequestEnable,
+    QuestionableEnable,
+    OperationEnable,
+};
+
+std::uint16_t register_of(const ClientStatus& status, Register r) {
+    switch (r) {
+        case Register::EventEnable:
+            return status.event_enable;
+        case Register::RequestEnable:
+            return status.request_enable;
+        case Register::QuestionableEnable:
+            return status.questionable_enable;
+        case Register::OperationEnable:
+            return status.operation_enable;
+    }
+    return 0;
+}
+
+template <Register R>
+ScpiReply set_register(ScpiContext& context, const ScpiCommand& c) {
+    const bool byte = R == Register::EventEnable || R == Register::RequestEnable;
+    const auto value = register_value(c, byte ? 255 : 32767);
+    if (const auto* error = std::get_if<ScpiError>(&value)) {
+        return {.error = *error};
+    }
+    const std::uint16_t v = std::get<std::uint16_t>(value);
+    ClientStatus& status = context.status();
+    switch (R) {
+        case Register::EventEnable:
+            status.event_enable = static_cast<std::uint8_t>(v);
+            break;
+        case Register::RequestEnable:
+            // The request bit itself cannot be enabled.
+            status.request_enable = static_cast<std::uint8_t>(v & ~stb::kRequestService);
+            break;
+        case Register::QuestionableEnable:
+            status.questionable_enable = v;
+            break;
+        case Register::OperationEnable:
+            status.operation_enable = v;
+            break;
+    }
+    return {};
+}
+
+template <Register R>
+ScpiReply query_register(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    return answer(std::to_string(register_of(context.status(), R)));
+}
+
+ScpiReply event_status(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    // Reading it clears it.
+    return answer(std::to_string(std::exchange(context.status().event_status, 0)));
+}
+
+ScpiReply status_byte_query(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    return answer(std::to_string(
+        status_byte(context.status(), context.error_count() > 0, context.message_waiting())));
+}
+
+ScpiReply arm_opc(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    context.arm_operation_complete();
+    return {};
+}
+
+ScpiReply self_test(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    return answer(context.board_answers() ? "0" : "1");
+}
+
+ScpiReply options_query(ScpiContext&, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    return answer("0");
+}
+
+enum class Part : std::uint8_t { Event, Condition };
+
+template <Part P>
+ScpiReply questionable(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    if (P == Part::Condition) {
+        return answer(std::to_string(context.questionable()));
+    }
+    return answer(std::to_string(std::exchange(context.status().questionable_event, 0)));
+}
+
+template <Part P>
+ScpiReply operation(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    if (P == Part::Condition) {
+        return answer(std::to_string(context.operation()));
+    }
+    return answer(std::to_string(std::exchange(context.status().operation_event, 0)));
+}
+
+// STATus:PRESet: the SCPI registers' enables back to nothing; the 488.2 ones
+// are left as they are, as the standard has it.
+ScpiReply status_preset(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    context.status().questionable_enable = 0;
+    context.status().operation_enable = 0;
+    return {};
+}
+
+ScpiReply tripped(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    constexpr std::uint16_t kTrips = ques::kOvervoltage | ques::kOvercurrent | ques::kBlocking;
+    return answer((context.questionable() & kTrips) != 0 ? "1" : "0");
+}
+
+ScpiReply all_errors(ScpiContext& context, const ScpiCommand& c) {
+    if (auto error = no_params(c)) {
+        return {.error = error};
+    }
+    std::string text = context.next_error();
+    while (context.error_count() > 0) {
+        text += "," + context.next_error();
+    }
+    return answer(text);
+}
+
+ScpiReply operation_complete_query(ScpiContext&, const ScpiCommand& c) {
     if (auto error = no_params(c)) {
         return {.error = error};
     }
@@ -341,7 +546,20 @@ ScpiReply scpi_version(ScpiContext&, const ScpiCommand& c) {
 
 template <Setting S, Scale K>
 constexpr ScpiRow setting_row(std::string_view header, std::string_view says) {
-    return {header, {Wait::Known, &set_setting<S, K>}, {Wait::Known, &query_setting<S, K>}, says};
+    return {header, {Wait::Known, &set_setting<S, K>}, {Wait::Written, &query_setting<S, K>}, says};
+}
+
+template <Register R>
+constexpr ScpiRow register_row(std::string_view header, std::string_view says) {
+    return {header, {Wait::Nothing, &set_register<R>}, {Wait::Nothing, &query_register<R>}, says};
+}
+
+constexpr ScpiForm now(ScpiRun run) {
+    return {Wait::Nothing, run};
+}
+
+constexpr ScpiForm now_text(ScpiRun run) {
+    return {Wait::Nothing, run, true};
 }
 
 template <Meter M>
@@ -358,21 +576,48 @@ constexpr ScpiForm kNone{};
 
 // clang-format off
 constexpr std::array kTable{
-    ScpiRow{"*IDN", kNone, {Wait::Known, &identify},
-            "maker, model, serial (0), the firmware version as read"},
-    ScpiRow{"*CLS", {Wait::Nothing, &clear_status}, kNone,
-            "empties this client's error queue"},
-    ScpiRow{"*OPC", kNone, {Wait::Settled, &operation_complete},
-            "1 once this client's earlier commands went out and the board answered after them"},
+    ScpiRow{"*IDN", kNone, now_text(&identify),
+            "maker, model, serial (0), the firmware last read (0 before any), at once"},
+    ScpiRow{"*CLS", now(&clear_status), kNone,
+            "empties this client's error queue and event registers"},
+    ScpiRow{"*OPC", now(&arm_opc), {Wait::Settled, &operation_complete_query},
+            "the query: 1 once this client's earlier commands went out and the board answered "
+            "after them; the command: sets the OPC bit of *ESR? then"},
     ScpiRow{"*WAI", {Wait::Settled, &wait_to_continue}, kNone,
             "holds this client's next commands as *OPC? would"},
-    ScpiRow{"*RST", {Wait::Nothing, &reset}, kNone,
+    ScpiRow{"*RST", now(&reset), kNone,
             "the safe state: Stop; no setting is written"},
-    ScpiRow{"SYSTem:ERRor[:NEXT]", kNone, {Wait::Nothing, &next_error},
+    ScpiRow{"*ESR", kNone, now(&event_status),
+            "this client's standard event status register, cleared by reading: OPC 1, QYE 4, "
+            "DDE 8, EXE 16, CME 32, PON 128"},
+    register_row<Register::EventEnable>("*ESE", "which *ESR? bits set ESB in *STB?"),
+    register_row<Register::RequestEnable>("*SRE", "which *STB? bits set RQS"),
+    ScpiRow{"*STB", kNone, now(&status_byte_query),
+            "EAV 4 (errors queued), QUES 8, MAV 16, ESB 32, RQS 64, OPER 128"},
+    ScpiRow{"*TST", kNone, now(&self_test), "0 when the board answers and has been read, else 1"},
+    ScpiRow{"*OPT", kNone, now(&options_query), "0: no options"},
+    ScpiRow{"SYSTem:ERRor[:NEXT]", kNone, now_text(&next_error),
             "this client's oldest error, 0,\"No error\" when none"},
-    ScpiRow{"SYSTem:ERRor:COUNt", kNone, {Wait::Nothing, &error_count},
+    ScpiRow{"SYSTem:ERRor:ALL", kNone, now_text(&all_errors),
+            "every error of this client's queue, oldest first, and empties it"},
+    ScpiRow{"SYSTem:ERRor:COUNt", kNone, now(&error_count),
             "errors waiting in this client's queue"},
-    ScpiRow{"SYSTem:VERSion", kNone, {Wait::Nothing, &scpi_version}, "1999.0"},
+    ScpiRow{"SYSTem:VERSion", kNone, now(&scpi_version), "1999.0"},
+    ScpiRow{"STATus:QUEStionable[:EVENt]", kNone, now(&questionable<Part::Event>),
+            "board faults since last read, cleared by reading: overvoltage 1, overcurrent 2, "
+            "blocking 512, line lost 1024"},
+    ScpiRow{"STATus:QUEStionable:CONDition", kNone, now(&questionable<Part::Condition>),
+            "the same bits as they stand now"},
+    register_row<Register::QuestionableEnable>("STATus:QUEStionable:ENABle",
+            "which questionable bits set QUES in *STB?"),
+    ScpiRow{"STATus:OPERation[:EVENt]", kNone, now(&operation<Part::Event>),
+            "256 once the board reported its output on since last read"},
+    ScpiRow{"STATus:OPERation:CONDition", kNone, now(&operation<Part::Condition>),
+            "256 while the board reports its output on"},
+    register_row<Register::OperationEnable>("STATus:OPERation:ENABle",
+            "which operation bits set OPER in *STB?"),
+    ScpiRow{"STATus:PRESet", now(&status_preset), kNone,
+            "the questionable and operation enables back to 0"},
     setting_row<Setting::Freq, Scale::Hertz>("[SOURce:]FREQuency[:CW]",
             "frequency in Hz (or KHZ, MHZ), set to the nearest entry of the board's table; "
             "the query answers the entry used"),
@@ -387,18 +632,22 @@ constexpr std::array kTable{
     setting_row<Setting::TrackRange, Scale::Plain>("[SOURce:]TRACking:RANGe",
             "tracking range, 0 to 30"),
     ScpiRow{"OUTPut[:STATe]", {Wait::Line, &set_output}, {Wait::AnyLoop, &query_output},
-            "ON or 1 sends Start, OFF or 0 Stop; the query answers 1 when the board reports ON"},
-    ScpiRow{"STATus:DEVice", kNone, {Wait::AnyLoop, &query_status},
+            "ON or 1 sends Start after this client's earlier moves, OFF or 0 Stop; the query "
+            "answers 1 when the board reports ON"},
+    ScpiRow{"OUTPut:PROTection:TRIPped", kNone, {Wait::AnyLoop, &tripped},
+            "1 when the board reports overvoltage, overcurrent or blocking"},
+    ScpiRow{"STATus:DEVice", kNone, {Wait::AnyLoop, &query_status, true},
             "the board's status code and its text: 1,\"Status - ON\""},
     ScpiRow{"MEMory:STORe", {Wait::Line, &store}, kNone,
-            "Write: the board keeps its settings over a power cycle"},
-    measure_row<Meter::Current>("MEASure:CURRent[:DC]", "current of the next monitoring loop"),
+            "Write, after this client's earlier moves: the board keeps its settings over a "
+            "power cycle"},
+    measure_row<Meter::Current>("MEASure:CURRent[:DC]", "current of the next monitoring loop, in the board's counts (three digits, no unit)"),
     measure_row<Meter::AcCurrent>("MEASure:CURRent:AC",
-            "AC current of the next loop (boards that report it)"),
-    measure_row<Meter::Phase>("MEASure:PHASe", "phase of the next loop"),
+            "AC current of the next loop, in counts (boards that report it)"),
+    measure_row<Meter::Phase>("MEASure:PHASe", "phase of the next loop, in the board's counts"),
     measure_row<Meter::Tracking>("MEASure:TRACking",
-            "tracking of the next loop, counted from its centre as the panel shows it"),
-    measure_row<Meter::Potentiometer>("MEASure:POTentiometer", "potentiometer of the next loop"),
+            "tracking of the next loop, in counts from its centre as the panel shows it"),
+    measure_row<Meter::Potentiometer>("MEASure:POTentiometer", "potentiometer of the next loop, in the board's counts"),
     fetch_row<Meter::Current>("FETCh:CURRent[:DC]", "current of the latest loop, at once"),
     fetch_row<Meter::AcCurrent>("FETCh:CURRent:AC", "AC current of the latest loop, at once"),
     fetch_row<Meter::Phase>("FETCh:PHASe", "phase of the latest loop, at once"),
@@ -418,6 +667,26 @@ const ScpiRow* row_for_path(const std::vector<std::string>& path) {
 }
 
 }  // namespace
+
+std::string_view setting_header(Setting setting) {
+    switch (setting) {
+        case Setting::Freq:
+            return "FREQ:IND";
+        case Setting::Power:
+            return "POW";
+        case Setting::PwmPeriod:
+            return "PWM:PER";
+        case Setting::PwmRatio:
+            return "PWM:DCYC";
+        case Setting::FastSweep:
+            return "SWE:FAST";
+        case Setting::Sweep:
+            return "SWE";
+        case Setting::TrackRange:
+            return "TRAC:RANG";
+    }
+    return "";
+}
 
 std::span<const ScpiRow> scpi_table() {
     return kTable;

@@ -13,6 +13,7 @@
 #include "engine/board.h"
 #include "remote/scpi_error.h"
 #include "remote/scpi_parse.h"
+#include "remote/scpi_status.h"
 
 namespace openframe::remote {
 
@@ -20,9 +21,10 @@ namespace openframe::remote {
 // query time-out, and a line that is lost meanwhile ends the wait with its
 // error.
 enum class Wait : std::uint8_t {
-    Nothing,   // runs at once; Stop and the error queue need no board
+    Nothing,   // runs at once; the error queue and the registers need no board
     Line,      // a line that takes commands, now
     Known,     // the board read on this line: version and every setting
+    Written,   // Known, and this client's earlier moves written to the board
     AnyLoop,   // at least one monitoring loop answered on this line
     NextLoop,  // a monitoring loop answered after the command came up
     Settled,   // this client's earlier commands written and answered
@@ -44,6 +46,18 @@ class ScpiContext {
     virtual void clear_errors() = 0;
     // Why the board takes no command now, naming the port.
     virtual std::string no_line() const = 0;
+    // The firmware version last read on any line, as one answer field.
+    virtual std::optional<std::string> firmware() const = 0;
+    // This client's registers, and the board's conditions.
+    virtual ClientStatus& status() = 0;
+    virtual std::uint16_t questionable() const = 0;
+    virtual std::uint16_t operation() const = 0;
+    // Answers of this line's earlier queries wait to be sent.
+    virtual bool message_waiting() const = 0;
+    // The board answers and was read: *TST? passes.
+    virtual bool board_answers() const = 0;
+    // *OPC: the operation-complete bit is set once this client settled.
+    virtual void arm_operation_complete() = 0;
 };
 
 struct ScpiReply {
@@ -58,7 +72,13 @@ using ScpiRun = ScpiReply (*)(ScpiContext& context, const ScpiCommand& command);
 struct ScpiForm {
     Wait wait = Wait::Nothing;
     ScpiRun run = nullptr;  // none: the header has no such form
+    // A query that fails answers SCPI's not-a-number, 9.91E37, in its field;
+    // one whose answer is text answers an empty field.
+    bool answers_text = false;
 };
+
+// What a query that failed answers in its field.
+inline constexpr std::string_view kNotANumber = "9.91E37";
 
 struct ScpiRow {
     std::string_view header;  // "[SOURce:]FREQuency[:CW]", "*IDN"
@@ -82,6 +102,9 @@ std::string command_list(std::size_t width);
 // the root. prefix is that branch (the previous path without its last
 // mnemonic) and is updated for the next command.
 const ScpiRow* find_row(const ScpiCommand& command, std::vector<std::string>& prefix);
+
+// The setting's header as a station writes it short: "POW", "FREQ:IND".
+std::string_view setting_header(engine::Setting setting);
 
 // What *IDN? answers for maker, model and serial.
 inline constexpr std::string_view kMaker = "OpenFrame";

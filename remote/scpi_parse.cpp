@@ -131,6 +131,10 @@ std::string upper_case(std::string_view text) {
 }
 
 bool mnemonic_matches(std::string_view table_form, std::string_view written) {
+    // The board has one of everything: SOURce1 and OUTPut1 name it too.
+    if (written.size() > 1 && written.back() == '1' && !is_digit(written[written.size() - 2])) {
+        written.remove_suffix(1);
+    }
     const auto short_end = std::find_if(table_form.begin(), table_form.end(),
                                         [](char c) { return c >= 'a' && c <= 'z'; });
     const std::string_view short_form(table_form.begin(), short_end);
@@ -244,20 +248,24 @@ std::optional<Number> parse_number(std::string_view text) {
 }
 
 std::string error_entry(const ScpiError& error) {
-    static constexpr std::array<std::pair<int, const char*>, 13> kTexts{{
+    static constexpr std::array<std::pair<int, const char*>, 17> kTexts{{
         {scpi_code::kNoError, "No error"},
         {scpi_code::kSyntax, "Syntax error"},
+        {scpi_code::kDataType, "Data type error"},
         {scpi_code::kParameterNotAllowed, "Parameter not allowed"},
         {scpi_code::kMissingParameter, "Missing parameter"},
         {scpi_code::kUndefinedHeader, "Undefined header"},
         {scpi_code::kInvalidSuffix, "Invalid suffix"},
+        {scpi_code::kCharacterData, "Character data not allowed"},
         {scpi_code::kDataOutOfRange, "Data out of range"},
         {scpi_code::kIllegalValue, "Illegal parameter value"},
-        {scpi_code::kDataStale, "Data stale"},
+        {scpi_code::kDataStale, "Data corrupt or stale"},
         {scpi_code::kDeviceSpecific, "Device-specific error"},
+        {scpi_code::kConfigurationLost, "Configuration memory lost"},
         {scpi_code::kQueueOverflow, "Queue overflow"},
         {scpi_code::kInputOverrun, "Input buffer overrun"},
         {-100, "Command error"},
+        {-200, "Execution error"},
     }};
     const auto* row = std::find_if(kTexts.begin(), kTexts.end(),
                                    [&](const auto& r) { return r.first == error.code; });
@@ -265,16 +273,55 @@ std::string error_entry(const ScpiError& error) {
     if (!error.detail.empty()) {
         text += ";" + error.detail;
     }
+    const std::string code = std::to_string(error.code);
+    // Room for the text between the code's ,"..." and the limit.
+    const std::size_t room = kMaxErrorEntry - code.size() - 3;
     std::string quoted;
     for (const char c : text) {
         // Anything a client could not print goes as '?': the queue is text.
         const auto u = static_cast<unsigned char>(c);
-        quoted += (u < 0x20 || u >= 0x7f) ? '?' : c;
-        if (c == '"') {
-            quoted += '"';
+        const std::string piece =
+            c == '"' ? "\"\"" : std::string(1, (u < 0x20 || u >= 0x7f) ? '?' : c);
+        if (quoted.size() + piece.size() > room) {
+            break;
         }
+        quoted += piece;
     }
-    return std::to_string(error.code) + ",\"" + quoted + "\"";
+    return code + ",\"" + quoted + "\"";
+}
+
+bool header_is_query(std::string_view command) {
+    command = trim(command);
+    const auto header_end = std::find_if(command.begin(), command.end(), is_space);
+    return std::string_view(command.begin(), header_end).ends_with('?');
+}
+
+bool looks_like_http(std::string_view line) {
+    line = trim(line);
+    if (upper_case(line.substr(0, 5)) == "HOST:") {
+        return true;
+    }
+    // "POST / HTTP/1.1": a method in capitals, a target, the version.
+    const std::size_t method_end = line.find(' ');
+    if (method_end == std::string_view::npos || method_end == 0 ||
+        !std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(method_end),
+                     [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        return false;
+    }
+    const std::size_t version = line.rfind(' ');
+    const std::string_view tail = line.substr(version + 1);
+    return version > method_end + 1 && tail.size() == 8 && tail.starts_with("HTTP/1.") &&
+           is_digit(tail.back());
+}
+
+std::string printable_field(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 || u > 0x7e || c == ',' || c == ';') ? '?' : c;
+    }
+    return out;
 }
 
 }  // namespace openframe::remote

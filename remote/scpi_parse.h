@@ -37,12 +37,24 @@ std::vector<ParsedCommand> parse_line(std::string_view line);
 
 // One header mnemonic as a table writes it, "FREQuency": the upper-case part
 // is the short form. Whether a written mnemonic (upper case) is its short
-// or long form.
+// or long form. A numeric suffix 1 is taken as the mnemonic itself.
 bool mnemonic_matches(std::string_view table_form, std::string_view written);
 
 // A header as a table writes it, "[SOURce:]FREQuency[:CW]", against a
 // command's path; optional nodes may be left out.
 bool header_matches(std::string_view table_header, const std::vector<std::string>& path);
+
+// Only a command whose header ends in '?' is a query, whatever else its
+// text holds ("POW 1,,0?" is a set that cannot be parsed).
+bool header_is_query(std::string_view command);
+
+// A line a web browser sends ("POST / HTTP/1.1", "Host: ..."): the client
+// is a page, not a station.
+bool looks_like_http(std::string_view line);
+
+// Text as one field of an answer: 0x20..0x7E without ',' and ';', anything
+// else as '?', so that it can neither add a field nor end the answer.
+std::string printable_field(std::string_view text);
 
 // Headers, suffixes and words are matched in upper case; SCPI ignores case.
 std::string upper_case(std::string_view text);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,16 +41,29 @@ class Server final : public QObject {
     void message(const QString& text);
 
   private:
+    struct Peer {
+        Instrument::ClientId id = 0;
+        std::chrono::steady_clock::time_point active{};
+    };
+
     void on_new_connection();
-    void on_ready_read(QTcpSocket* socket, Instrument::ClientId id);
+    // Hands the instrument what the client sent, as far as its queue has
+    // room; the rest stays in the socket, whose full buffer holds the
+    // client back.
+    void take_input(QTcpSocket* socket);
+    void take_all_input();
+    void run();
     void drop(QTcpSocket* socket);
     bool allowed(const QHostAddress& peer) const;
+    // With every place taken: the client idle longest, if longer than
+    // kIdleLimit, which makes way for a new one.
+    QTcpSocket* idle_client() const;
 
     connection::Connection& connection_;
     ServeOptions options_;
     Instrument instrument_;
     QTcpServer* server_;
-    std::map<QTcpSocket*, Instrument::ClientId> sockets_;
+    std::map<QTcpSocket*, Peer> sockets_;
 };
 
 }  // namespace openframe::remote

@@ -346,6 +346,51 @@ TEST_F(PollCycleTest, ActionsGoOutAtOnceAndAreTold) {
     EXPECT_EQ(sent[2].origin, "alarm Current above 650");
 }
 
+// An action runs at the settings moved before it: Start and Write take the
+// moves waiting for the write slot out ahead of them. Stop goes first, as
+// nothing after it drives; and nothing is written before the board is read.
+TEST_F(PollCycleTest, StartAndWriteGoOutBehindTheMovesBeforeThem) {
+    run_until(12);  // the first pass is still under way
+    cycle.move_setting(Setting::Power, 75);
+    cycle.send_action(engine::Action::Start);
+    EXPECT_TRUE(set_frames().empty());
+    run_until(21);  // the write slot at 14 wrote the pass's write-back
+    link.sent.clear();
+    cycle.move_setting(Setting::Power, 70);
+    cycle.move_setting(Setting::Freq, 10);
+    cycle.send_action(engine::Action::Stop);
+    cycle.send_action(engine::Action::Start);
+    cycle.move_setting(Setting::PwmRatio, 20);
+    cycle.send_action(engine::Action::Write);
+    std::vector<std::string> frames;
+    for (const auto& f : link.sent) {
+        frames.push_back(engine::escape(f.frame));
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"@04stop\\r", "#04f010\\r", "#04p070\\r",
+                                                "@04start\\r", "#04m020\\r", "@04wr\\r"}));
+    EXPECT_EQ(cycle.board().on_board(Setting::Power), 70);
+}
+
+// Another actor's move replaces no move still waiting: that one goes out
+// first. One actor's moves between two slots still make one frame.
+TEST_F(PollCycleTest, EveryActorsMoveReachesTheBoard) {
+    run_until(21);
+    link.sent.clear();
+    panel.events.clear();
+    cycle.move_setting(Setting::Power, 30, "remote set from 127.0.0.1:5000");
+    cycle.move_setting(Setting::Power, 31);
+    cycle.move_setting(Setting::Power, 32);
+    EXPECT_EQ(set_frames(), std::vector<std::string>{"#04p030\\r"});
+    EXPECT_EQ(cycle.board().on_board(Setting::Power), 30);
+    EXPECT_EQ(cycle.board().value(Setting::Power), 32);
+    run_until(28);
+    EXPECT_EQ(set_frames(), (std::vector<std::string>{"#04p030\\r", "#04p032\\r"}));
+    const auto written = panel.events_of(Event::Kind::SettingWritten);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].origin, "remote set from 127.0.0.1:5000");
+    EXPECT_EQ(written[1].origin, "");
+}
+
 // A closed link takes no command: nothing is written, thrown or told.
 TEST_F(PollCycleTest, CommandsOnAClosedLinkAreRefused) {
     link.is_connected = false;
