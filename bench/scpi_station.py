@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """What a test station pays per step, side by side in one run: `POW n;*OPC?`
+and `POW n;OUTP ON;*OPC?` (the Start waits for the set before it)
 through `openframe-cli serve` against one `openframe-cli set p=n` per step,
 each on the simulated board's pty and through ser2net's raw port; FETCh's
 latency; and ten clients asking MEAS:CURR? as fast as they can, with the
@@ -91,6 +92,12 @@ def station_steps(port_name):
         answer = client.ask(f"POW {40 + i % 2 * 30};*OPC?")
         times.append((time.monotonic() - start) * 1000)
         assert answer == "1", answer
+    started = []
+    for i in range(STEPS):
+        start = time.monotonic()
+        answer = client.ask(f"POW {40 + i % 2 * 30};OUTP ON;*OPC?")
+        started.append((time.monotonic() - start) * 1000)
+        assert answer == "1", answer
     fetch = []
     for _ in range(1000):
         start = time.monotonic()
@@ -98,7 +105,7 @@ def station_steps(port_name):
         fetch.append((time.monotonic() - start) * 1000)
     client.close()
     stop(proc)
-    return times, fetch
+    return times, started, fetch
 
 
 def cli_steps(port_name, steps):
@@ -156,8 +163,9 @@ def main():
     wait_listening(raw)
     try:
         for label, name in (("pty", device), ("ser2net raw", f"socket://127.0.0.1:{raw}")):
-            steps, fetch = station_steps(name)
+            steps, started, fetch = station_steps(name)
             print(f"{label:12} serve  POW n;*OPC?     {figures(steps)}")
+            print(f"{label:12} serve  POW n;OUTP ON;*OPC? {figures(started)}")
             print(f"{label:12} one openframe-cli set  {figures(cli_steps(name, max(3, STEPS // 4)))}")
             print(f"{label:12} serve  FETC:CURR?      {figures(fetch)}")
         answered, cpu, beats = ten_clients(device, log)

@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -63,10 +64,34 @@ void Server::listen() {
                           address_text(options_.address, options_.port).toStdString() + ": " +
                           server_->errorString().toStdString());
     }
+    if (!exposure_warning(options_).isEmpty()) {
+        discovery_ = new Discovery(this);
+        connect(discovery_, &Discovery::message, this, &Server::message);
+        connect(&connection_, &connection::Connection::reading, this,
+                [this](const engine::Reading& reading) {
+                    if (reading.has(engine::Field::Version)) {
+                        advertise();
+                    }
+                });
+        advertise();
+    }
+}
+
+void Server::advertise() {
+    const auto& version = connection_.board().version();
+    discovery_->publish({.name = advertised_name(QSysInfo::machineHostName().toStdString()),
+                         .port = port(),
+                         .manufacturer = std::string(kMaker),
+                         .model = std::string(kModel),
+                         .serial = std::string(kSerial),
+                         .firmware = version ? printable_field(*version) : "0"});
 }
 
 void Server::close() {
     server_->close();
+    if (discovery_ != nullptr) {
+        discovery_->withdraw();
+    }
     const std::map<QTcpSocket*, Peer> sockets = sockets_;
     for (const auto& [socket, peer] : sockets) {
         drop(socket);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "connection/connection.h"
+#include "remote/discovery.h"
 #include "remote/instrument.h"
 #include "remote/listen_address.h"
 
@@ -58,11 +59,15 @@ class Server final : public QObject {
     // With every place taken: the client idle longest, if longer than
     // kIdleLimit, which makes way for a new one.
     QTcpSocket* idle_client() const;
+    // Beyond the loopback the port is published for stations to find, with
+    // the firmware as it is read.
+    void advertise();
 
     connection::Connection& connection_;
     ServeOptions options_;
     Instrument instrument_;
     QTcpServer* server_;
+    Discovery* discovery_ = nullptr;
     std::map<QTcpSocket*, Peer> sockets_;
 };
 

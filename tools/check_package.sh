@@ -44,7 +44,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 \
-    libmosquitto1; do
+    libmosquitto1 libavahi-client3; do
     grep -qxF "$lib" <<<"$names" || fail "$lib not among the dependencies: $depends"
 done
 # Each text is read whole before it is searched: grep -q leaves at the first

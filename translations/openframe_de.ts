@@ -820,6 +820,42 @@ Phasendurchgang (%2): %3</translation>
         <source>&amp;Address:</source>
         <translation>&amp;Adresse:</translation>
     </message>
+    <message>
+        <source>Listening on %1: anyone who can reach this port can drive the board; list the allowed clients to limit who can.</source>
+        <translation>Empfang auf %1: Wer diesen Port erreicht, kann die Platine steuern; die zugelassenen Clients angeben, um das zu begrenzen.</translation>
+    </message>
+    <message>
+        <source>Listening on %1: clients from %2 can drive the board.</source>
+        <translation>Empfang auf %1: Clients aus %2 können die Platine steuern.</translation>
+    </message>
+    <message>
+        <source>%1 is no address range: give ranges as 192.168.1.0/24 or 10.0.0.7, separated by commas.</source>
+        <translation>%1 ist kein Adressbereich: Bereiche wie 192.168.1.0/24 oder 10.0.0.7 angeben, durch Kommas getrennt.</translation>
+    </message>
+    <message>
+        <source>Remote, open to the network: 1 client</source>
+        <translation>Fernsteuerung, offen im Netz: 1 Client</translation>
+    </message>
+    <message>
+        <source>Remote, open to the network: %1 clients</source>
+        <translation>Fernsteuerung, offen im Netz: %1 Clients</translation>
+    </message>
+    <message>
+        <source>When the panel last ran, it served SCPI to test stations on %1, an address other computers can reach. Serve there again now?</source>
+        <translation>Beim letzten Lauf hat das Panel SCPI für Prüfplätze auf %1 bereitgestellt, einer Adresse, die andere Rechner erreichen. Jetzt wieder dort bereitstellen?</translation>
+    </message>
+    <message>
+        <source>every client that can reach the address</source>
+        <translation>jeder Client, der die Adresse erreicht</translation>
+    </message>
+    <message>
+        <source>Address ranges such as 192.168.1.0/24 or 10.0.0.7, separated by commas or spaces; empty lets in every client that can reach the address.</source>
+        <translation>Adressbereiche wie 192.168.1.0/24 oder 10.0.0.7, durch Kommas oder Leerzeichen getrennt; leer lässt jeden Client zu, der die Adresse erreicht.</translation>
+    </message>
+    <message>
+        <source>Allowed &amp;clients:</source>
+        <translation>&amp;Zugelassene Clients:</translation>
+    </message>
 </context>
 <context>
     <name>openframe::ui::ReplayWindow</name>

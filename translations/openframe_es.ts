@@ -820,6 +820,42 @@ Cruce de fase (%2): %3</translation>
         <source>&amp;Address:</source>
         <translation>&amp;Dirección:</translation>
     </message>
+    <message>
+        <source>Listening on %1: anyone who can reach this port can drive the board; list the allowed clients to limit who can.</source>
+        <translation>Escuchando en %1: quien alcance este puerto puede manejar la placa; indique los clientes permitidos para limitarlo.</translation>
+    </message>
+    <message>
+        <source>Listening on %1: clients from %2 can drive the board.</source>
+        <translation>Escuchando en %1: los clientes de %2 pueden manejar la placa.</translation>
+    </message>
+    <message>
+        <source>%1 is no address range: give ranges as 192.168.1.0/24 or 10.0.0.7, separated by commas.</source>
+        <translation>%1 no es un rango de direcciones: indique rangos como 192.168.1.0/24 o 10.0.0.7, separados por comas.</translation>
+    </message>
+    <message>
+        <source>Remote, open to the network: 1 client</source>
+        <translation>Remoto, abierto a la red: 1 cliente</translation>
+    </message>
+    <message>
+        <source>Remote, open to the network: %1 clients</source>
+        <translation>Remoto, abierto a la red: %1 clientes</translation>
+    </message>
+    <message>
+        <source>When the panel last ran, it served SCPI to test stations on %1, an address other computers can reach. Serve there again now?</source>
+        <translation>La última vez, el panel sirvió SCPI a los puestos de prueba en %1, una dirección que otros equipos alcanzan. ¿Volver a servir ahí ahora?</translation>
+    </message>
+    <message>
+        <source>every client that can reach the address</source>
+        <translation>todo cliente que alcance la dirección</translation>
+    </message>
+    <message>
+        <source>Address ranges such as 192.168.1.0/24 or 10.0.0.7, separated by commas or spaces; empty lets in every client that can reach the address.</source>
+        <translation>Rangos de direcciones como 192.168.1.0/24 o 10.0.0.7, separados por comas o espacios; vacío admite a todo cliente que alcance la dirección.</translation>
+    </message>
+    <message>
+        <source>Allowed &amp;clients:</source>
+        <translation>&amp;Clientes permitidos:</translation>
+    </message>
 </context>
 <context>
     <name>openframe::ui::ReplayWindow</name>

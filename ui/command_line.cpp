@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <tuple>
+
 #include "ui/language.h"
 
 namespace openframe::ui {
@@ -53,8 +55,14 @@ std::vector<PanelOption> make_options() {
         {.option = option("serve",
                           "Serve SCPI to test stations on ADDR:PORT (127.0.0.1:5025 by the LXI "
                           "convention); any address but a loopback one lets anyone who can "
-                          "reach it drive the board.",
+                          "reach it drive the board, unless --allow limits who may.",
                           "ADDR:PORT")},
+        {.option = option("allow",
+                          "With --serve: let in only clients from RANGE (192.168.1.0/24, "
+                          "10.0.0.7); may be given more than once.",
+                          "RANGE"),
+         .repeatable = true,
+         .needs = "serve"},
         {.option = option("lang",
                           "Show the panel in language CODE (de, es, en) instead of the system's. "
                           "Recordings, presets and what goes to the broker and to test stations "
@@ -132,7 +140,23 @@ PanelLine parse_panel_line(QCommandLineParser& parser, const QStringList& argume
     line.publish = text("publish");
     line.ca = text("ca");
     line.mqtt_auth = text("mqtt-auth");
-    line.serve = text("serve");
+    if (const std::optional<std::string> serve = text("serve")) {
+        remote::ServeOptions options;
+        try {
+            std::tie(options.address, options.port) = remote::parse_listen_address(*serve);
+        } catch (const remote::RemoteError& e) {
+            throw CommandLineError("--serve " + *serve + ": " + e.what());
+        }
+        for (const QString& value : parser.values(QStringLiteral("allow"))) {
+            const std::string range = value.toStdString();
+            try {
+                options.allow.push_back(remote::parse_allowed(range));
+            } catch (const remote::RemoteError& e) {
+                throw CommandLineError("--allow " + range + ": " + e.what());
+            }
+        }
+        line.serve = options;
+    }
     if (parser.isSet(QStringLiteral("lang"))) {
         line.lang = parser.value(QStringLiteral("lang"));
         if (!is_language_code(*line.lang)) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "remote/listen_address.h"
 #include "session/named_file.h"
 
 namespace openframe::ui {
@@ -48,7 +49,8 @@ struct PanelLine {
     std::optional<std::string> publish{};
     std::optional<std::string> ca{};
     std::optional<std::string> mqtt_auth{};
-    std::optional<std::string> serve{};
+    // --serve with its --allow ranges.
+    std::optional<remote::ServeOptions> serve{};
     std::optional<QString> lang{};
     std::vector<session::NamedFile> files{};
 };
@@ -59,7 +61,8 @@ void describe_options(QCommandLineParser& parser);
 // Parses arguments (the program's name first) with a parser that
 // describe_options set up. Throws CommandLineError for an unknown option, a
 // missing value, an option given twice, a stray word or an option without
-// the one it goes with. Help and version are the caller's.
+// the one it goes with, a --serve address or an --allow range that cannot be
+// used. Help and version are the caller's.
 PanelLine parse_panel_line(QCommandLineParser& parser, const QStringList& arguments);
 
 // Checks every file the line names; throws CommandLineError for the first

@@ -105,19 +105,6 @@ int main(int argc, char* argv[]) {
             }
         }
 
-        std::optional<openframe::remote::ServeOptions> serving;
-        if (line.serve) {
-            try {
-                serving.emplace();
-                std::tie(serving->address, serving->port) =
-                    openframe::remote::parse_listen_address(*line.serve);
-            } catch (const openframe::remote::RemoteError& error) {
-                std::fprintf(stderr, "openframe-panel: --serve %s: %s\n", line.serve->c_str(),
-                             error.what());
-                return kWrongCommandLine;
-            }
-        }
-
         openframe::ui::MainWindow window;
         openframe::ui::restore_geometry(window,
                                         QString::fromLatin1(openframe::ui::kMainWindowPlaceKey));
@@ -136,15 +123,14 @@ int main(int argc, char* argv[]) {
                 return kWrongCommandLine;
             }
         }
-        if (serving) {
+        // Given on this line, serving is this start's own choice: no question.
+        if (line.serve) {
             try {
-                window.remote_control().start(*serving);
+                window.remote_control().start(*line.serve);
             } catch (const openframe::remote::RemoteError& error) {
                 std::fprintf(stderr, "openframe-panel: %s\n", error.what());
                 return kWrongCommandLine;
             }
-        } else {
-            window.remote_control().resume();
         }
         if (line.port) {
             window.panel().set_port_name(*line.port);
@@ -166,6 +152,11 @@ int main(int argc, char* argv[]) {
             window.panel().connect_port();
         }
         window.show();
+        if (!line.serve) {
+            // After show: a question about serving on an address others can
+            // reach comes over the window it is about.
+            window.remote_control().resume();
+        }
         for (const QString& recording : line.open) {
             window.open_recording(recording);
         }

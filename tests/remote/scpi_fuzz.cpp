@@ -47,8 +47,18 @@ void run_one(std::string_view input) {
         const std::size_t piece = 1 + shape % 61;
         int tick = 0;
         for (std::size_t i = 0; i < input.size(); i += piece) {
-            instrument.receive((i / piece) % 2 == 0 ? a : b, input.substr(i, piece));
-            instrument.run();
+            // A client with a full queue takes the rest once its lines ran.
+            std::string_view rest = input.substr(i, piece);
+            for (int wait = 0; !rest.empty() && wait < 200; ++wait) {
+                rest.remove_prefix(instrument.receive((i / piece) % 2 == 0 ? a : b, rest));
+                instrument.run();
+                if (!rest.empty()) {
+                    link.begin_tick(++tick);
+                    now += std::chrono::milliseconds(50);
+                    cycle.tick();
+                    instrument.run();
+                }
+            }
             for (unsigned t = 0; t < (shape >> 6); ++t) {
                 link.begin_tick(++tick);
                 now += std::chrono::milliseconds(50);
@@ -85,14 +95,62 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 // Inputs built from SCPI's own pieces and plain noise, the same on every run.
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20000;
-    static const std::vector<std::string> kPieces{
-        "*IDN?",  "*OPC?",     "*RST",      "*CLS",     "*WAI",         "POW",
-        "FREQ",   ":SOUR",     "SOUR:",     "PWM:DCYC", "MEAS:CURR?",   "FETC:",
-        "AC?",    "SYST:ERR?", "OUTP",      " ON",      " OFF",         " 70",
-        " 1e999", " -5",       " 28 kHz",   " MAX",     " MIN",         "?",
-        ";",      ";;",        ":",         ",",        "\"",           "'",
-        "\n",     "\r\n",      " ",         "\t",       "PCT",          "%",
-        "\x00",   "\xff",      "STAT:DEV?", "MEM:STOR", "FREQ:IND 300", std::string(5000, 'A')};
+    static const std::vector<std::string> kPieces{"*IDN?",
+                                                  "*OPC?",
+                                                  "*RST",
+                                                  "*CLS",
+                                                  "*WAI",
+                                                  "POW",
+                                                  "FREQ",
+                                                  ":SOUR",
+                                                  "SOUR:",
+                                                  "PWM:DCYC",
+                                                  "MEAS:CURR?",
+                                                  "FETC:",
+                                                  "AC?",
+                                                  "SYST:ERR?",
+                                                  "OUTP",
+                                                  " ON",
+                                                  " OFF",
+                                                  " 70",
+                                                  " 1e999",
+                                                  " -5",
+                                                  " 28 kHz",
+                                                  " MAX",
+                                                  " MIN",
+                                                  "?",
+                                                  ";",
+                                                  ";;",
+                                                  ":",
+                                                  ",",
+                                                  "\"",
+                                                  "'",
+                                                  "\n",
+                                                  "\r\n",
+                                                  " ",
+                                                  "\t",
+                                                  "PCT",
+                                                  "%",
+                                                  "\x00",
+                                                  "\xff",
+                                                  "STAT:DEV?",
+                                                  "MEM:STOR",
+                                                  "FREQ:IND 300",
+                                                  std::string(5000, 'A'),
+                                                  "*ESR?",
+                                                  "*STB?",
+                                                  "*ESE 36",
+                                                  " DEF",
+                                                  "STAT:QUES?",
+                                                  "STAT:PRES",
+                                                  " 1.0",
+                                                  "OUTP1",
+                                                  "SOUR1:",
+                                                  " -0.5",
+                                                  "SYST:ERR:ALL?",
+                                                  "*OPC",
+                                                  "POST / HTTP/1.1\r\n",
+                                                  "Host: a\r\n"};
     std::mt19937 random(20261218);
     for (int run = 0; run < runs; ++run) {
         std::string input(1, static_cast<char>(random()));

@@ -166,6 +166,11 @@ class PanelLineTest : public QObject {
                                   << "--ca goes with --publish";
         QTest::newRow("auth alone")
             << QStringList{"--mqtt-auth", "/etc/hostname"} << "--mqtt-auth goes with --publish";
+        QTest::newRow("allow alone")
+            << QStringList{"--allow", "10.0.0.0/8"} << "--allow goes with --serve";
+        QTest::newRow("no range") << QStringList{"--serve",    "127.0.0.1:5025", "--allow",
+                                                 "10.0.0.0/8", "--allow",        "10.0.0.0/33"}
+                                  << "--allow 10.0.0.0/33: ";
         QTest::newRow("no language")
             << QStringList{"--lang", "zz"} << "--lang zz: not a language code";
         QTest::newRow("help and a wrong option")
