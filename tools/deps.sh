@@ -10,7 +10,7 @@ OPENFRAME_PACKAGES=(
     libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin
     g++-mingw-w64-x86-64-posix googletest wine64
-    python3 python3-pyvisa python3-pyvisa-py lxi-tools clang chromium libavahi-client-dev
+    python3 python3-pyvisa python3-pyvisa-py lxi-tools clang chromium libavahi-client-dev avahi-daemon avahi-utils dbus iproute2
 )
 
 install_deps() {
