@@ -148,7 +148,7 @@ Beyond --max-clients a client is told "refused" and let go. Measured on the
 simulated board: a step of POW n;*OPC? takes 350 ms (median, one monitoring
 loop) where one openframe-cli set takes 1.35 s; FETC:CURR? answers in
 0.05 ms; ten clients asking MEAS:CURR? at once leave the board's 350 ms beat
-as it is, with serve at 0.6 % of a core.
+as it is, with serve at 1.4 % of a core.
 )" + remote::command_list(79) +
            R"(
 
