@@ -539,9 +539,6 @@ void Instrument::on_event(const engine::Event& event) {
                 lose_line(event.deliberate);
             }
             break;
-        case Kind::ActionSent:
-            update_conditions();
-            break;
         default:
             break;
     }

@@ -442,28 +442,23 @@ ScpiReply options_query(ScpiContext&, const ScpiCommand& c) {
     return answer("0");
 }
 
+// The two SCPI registers, each read as its condition or as its event, which
+// reading clears.
+enum class Scpi : std::uint8_t { Questionable, Operation };
 enum class Part : std::uint8_t { Event, Condition };
 
-template <Part P>
-ScpiReply questionable(ScpiContext& context, const ScpiCommand& c) {
+template <Scpi R, Part P>
+ScpiReply scpi_register(ScpiContext& context, const ScpiCommand& c) {
     if (auto error = no_params(c)) {
         return {.error = error};
     }
+    const bool ques = R == Scpi::Questionable;
     if (P == Part::Condition) {
-        return answer(std::to_string(context.questionable()));
+        return answer(std::to_string(ques ? context.questionable() : context.operation()));
     }
-    return answer(std::to_string(std::exchange(context.status().questionable_event, 0)));
-}
-
-template <Part P>
-ScpiReply operation(ScpiContext& context, const ScpiCommand& c) {
-    if (auto error = no_params(c)) {
-        return {.error = error};
-    }
-    if (P == Part::Condition) {
-        return answer(std::to_string(context.operation()));
-    }
-    return answer(std::to_string(std::exchange(context.status().operation_event, 0)));
+    ClientStatus& status = context.status();
+    return answer(std::to_string(
+        std::exchange(ques ? status.questionable_event : status.operation_event, 0)));
 }
 
 // STATus:PRESet: the SCPI registers' enables back to nothing; the 488.2 ones
@@ -603,16 +598,16 @@ constexpr std::array kTable{
     ScpiRow{"SYSTem:ERRor:COUNt", kNone, now(&error_count),
             "errors waiting in this client's queue"},
     ScpiRow{"SYSTem:VERSion", kNone, now(&scpi_version), "1999.0"},
-    ScpiRow{"STATus:QUEStionable[:EVENt]", kNone, now(&questionable<Part::Event>),
+    ScpiRow{"STATus:QUEStionable[:EVENt]", kNone, now(&scpi_register<Scpi::Questionable, Part::Event>),
             "board faults since last read, cleared by reading: overvoltage 1, overcurrent 2, "
             "blocking 512, line lost 1024"},
-    ScpiRow{"STATus:QUEStionable:CONDition", kNone, now(&questionable<Part::Condition>),
+    ScpiRow{"STATus:QUEStionable:CONDition", kNone, now(&scpi_register<Scpi::Questionable, Part::Condition>),
             "the same bits as they stand now"},
     register_row<Register::QuestionableEnable>("STATus:QUEStionable:ENABle",
             "which questionable bits set QUES in *STB?"),
-    ScpiRow{"STATus:OPERation[:EVENt]", kNone, now(&operation<Part::Event>),
+    ScpiRow{"STATus:OPERation[:EVENt]", kNone, now(&scpi_register<Scpi::Operation, Part::Event>),
             "256 once the board reported its output on since last read"},
-    ScpiRow{"STATus:OPERation:CONDition", kNone, now(&operation<Part::Condition>),
+    ScpiRow{"STATus:OPERation:CONDition", kNone, now(&scpi_register<Scpi::Operation, Part::Condition>),
             "256 while the board reports its output on"},
     register_row<Register::OperationEnable>("STATus:OPERation:ENABle",
             "which operation bits set OPER in *STB?"),
