@@ -82,22 +82,23 @@ def stop(proc):
     proc.wait(timeout=10)
 
 
+def timed_steps(client, line):
+    """Milliseconds per step of line, its power alternating 40 and 70."""
+    times = []
+    for i in range(STEPS):
+        start = time.monotonic()
+        answer = client.ask(line.format(40 + i % 2 * 30))
+        times.append((time.monotonic() - start) * 1000)
+        assert answer == "1", answer
+    return times
+
+
 def station_steps(port_name):
     proc, listen = serve(port_name)
     client = Client(listen)
     client.ask("*OPC?")  # the board read
-    times = []
-    for i in range(STEPS):
-        start = time.monotonic()
-        answer = client.ask(f"POW {40 + i % 2 * 30};*OPC?")
-        times.append((time.monotonic() - start) * 1000)
-        assert answer == "1", answer
-    started = []
-    for i in range(STEPS):
-        start = time.monotonic()
-        answer = client.ask(f"POW {40 + i % 2 * 30};OUTP ON;*OPC?")
-        started.append((time.monotonic() - start) * 1000)
-        assert answer == "1", answer
+    times = timed_steps(client, "POW {};*OPC?")
+    started = timed_steps(client, "POW {};OUTP ON;*OPC?")
     fetch = []
     for _ in range(1000):
         start = time.monotonic()

@@ -1,22 +1,14 @@
-#include <cstdio>
-
 #include "cli/command_line.h"
+#include "engine/duration_text.h"
 #include "link/tcp_link.h"
 #include "remote/instrument.h"
 #include "remote/scpi_commands.h"
 
 namespace openframe::cli {
 
-namespace {
-
-// "3 s": the figure the link itself gives up at, so help and link agree.
-std::string seconds_text(std::chrono::milliseconds span) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g s", static_cast<double>(span.count()) / 1000.0);
-    return text;
-}
-
-}  // namespace
+// The figures the link and serve themselves give up at, so help and they
+// agree.
+using engine::seconds_text;
 
 std::string help_text() {
     return R"(Usage: openframe-cli --port NAME COMMAND [OPERAND]... [OPTION]...

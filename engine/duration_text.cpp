@@ -20,6 +20,12 @@ std::string seconds_in_hundredths_text(std::chrono::milliseconds span) {
     return text;
 }
 
+std::string seconds_text(std::chrono::milliseconds span) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(span.count()) / 1000.0);
+    return text;
+}
+
 std::string whole_seconds_text(std::chrono::milliseconds span) {
     return std::to_string(span.count() / 1000) + " s";
 }

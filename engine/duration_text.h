@@ -14,6 +14,9 @@ std::string seconds_in_millis_text(std::chrono::nanoseconds span);
 // "0.45 s": the milliseconds rounded to two decimals, with the unit.
 std::string seconds_in_hundredths_text(std::chrono::milliseconds span);
 
+// "1.5 s", "3 s": as few digits as the span needs, with the unit.
+std::string seconds_text(std::chrono::milliseconds span);
+
 // "3 s": whole seconds, truncated toward zero, with the unit.
 std::string whole_seconds_text(std::chrono::milliseconds span);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/duration_text.h"
 #include "engine/event_text.h"
 
 namespace openframe::remote {
@@ -13,20 +14,6 @@ namespace {
 
 // A board whose last loop is older than this does not pass *TST?.
 constexpr std::chrono::seconds kAnswerAge{2};
-
-// "1.5 s", "3 s".
-std::string seconds_text(std::chrono::milliseconds time) {
-    const auto ms = time.count();
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-        while (fraction.ends_with('0')) {
-            fraction.pop_back();
-        }
-        text += "." + fraction;
-    }
-    return text + " s";
-}
 
 }  // namespace
 
@@ -471,7 +458,7 @@ std::string Instrument::no_line() const {
 
 std::string Instrument::timeout_text() const {
     return "the board on " + port_name_() + " did not answer within " +
-           seconds_text(query_timeout_);
+           engine::seconds_text(query_timeout_);
 }
 
 void Instrument::on_reading(const engine::Reading& reading) {
